@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs everything the project needs from Debian's packages. Idempotent.
+#   scripts/setup.sh           Linux build, tests, renderer
+#   scripts/setup.sh --windows also the MinGW cross build and Wine
+set -euo pipefail
+
+linux_pkgs=(
+  build-essential cmake pkg-config git
+  libglew-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgl-dev libopengl-dev
+  libgtest-dev libgmock-dev
+  glslang-tools ffmpeg
+)
+windows_pkgs=(g++-mingw-w64-x86-64 wine wine64 xvfb xauth dpkg-dev)
+
+want=("${linux_pkgs[@]}")
+[[ "${1:-}" == "--windows" ]] && want+=("${windows_pkgs[@]}")
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+SUDO=""
+[[ $(id -u) -ne 0 ]] && SUDO="sudo"
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}" >&2
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+echo "setup: packages ready" >&2

@@ -1,0 +1,29 @@
+#pragma once
+// Turns an effect body into complete fragment program texts. Pure string work: never touches GL.
+#include <string>
+
+namespace fx {
+
+// Compile-time switches of the main program (the four FX_ defines).
+struct CompositionSwitches {
+    bool genericInertia = true;
+    bool make3D = false;
+    bool motionReveal = false;
+    bool brand = false;
+};
+
+// The body mentions "bodyVel" or "inertia" (plain, case-sensitive, comments included).
+bool bodyUsesPhysics(const std::string& body);
+
+// Routes smoothstep, normalize, sqrt, pow, atan, log2 and log calls to their hardened fx
+// versions; edits and returns the text.
+std::string& hardenCalls(std::string& text);
+
+// Main text: defines, framework globals, hardened-maths block, rewritten prelude + body + wrapper.
+// The SDK header and parameter uniforms go in front of it at GL initialise.
+std::string composeMainText(const std::string& body, const CompositionSwitches& switches);
+// Variant texts (only built when an effect enables them).
+std::string composePrePassText(const std::string& body);
+std::string composeStateText(const std::string& body);
+
+}  // namespace fx

@@ -1,0 +1,35 @@
+#pragma once
+// Every operating-system call the plugin makes goes through these functions; Platform_posix.cpp
+// and Platform_win32.cpp implement them side by side.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Handle of the GL context current on this thread (WGL on Windows; EGL, else GLX, on Linux);
+// nullptr when none is current.
+void* currentGLContext();
+
+// Debugger output channel (OutputDebugStringA on Windows, standard error elsewhere).
+void debugOutput(const char* text);
+
+// Environment: whether a variable exists (any value), and its value.
+bool envIsSet(const char* name);
+std::string envValue(const char* name);
+
+// Clocks.
+int64_t realtimeNanos();   // system real-time clock, nanoseconds since the epoch
+double monotonicSeconds(); // steady clock, seconds
+
+// UTF-8 paths: conversion and the file calls that take them.
+std::wstring utf8ToWide(const std::string& utf8);
+std::string wideToUtf8(const std::wstring& wide);
+bool pathExists(const std::string& utf8Path);
+FILE* openFile(const std::string& utf8Path, const char* mode);
+
+// The user's documents folder (empty when it cannot be found), ending without a separator.
+std::string documentsFolder();
+
+}  // namespace platform

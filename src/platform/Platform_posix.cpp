@@ -1,0 +1,116 @@
+#include "platform/Platform.h"
+
+#include <EGL/egl.h>
+#include <GL/glx.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace platform {
+
+void* currentGLContext()
+{
+    if (EGLContext egl = eglGetCurrentContext(); egl != EGL_NO_CONTEXT)
+        return egl;
+    return reinterpret_cast<void*>(glXGetCurrentContext());
+}
+
+void debugOutput(const char* text)
+{
+    if (text)
+        std::fputs(text, stderr);
+}
+
+bool envIsSet(const char* name) { return name && std::getenv(name) != nullptr; }
+
+std::string envValue(const char* name)
+{
+    const char* v = name ? std::getenv(name) : nullptr;
+    return v ? std::string(v) : std::string();
+}
+
+int64_t realtimeNanos()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+double monotonicSeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+static std::wstring latin1ToWide(const std::string& bytes)
+{
+    std::wstring out;
+    for (unsigned char c : bytes)
+        out.push_back(static_cast<wchar_t>(c));
+    return out;
+}
+
+std::wstring utf8ToWide(const std::string& utf8)
+{
+    // Decodes UTF-8; if the bytes are not valid UTF-8 they are taken as Latin-1 instead,
+    // as the Windows side falls back to the ANSI code page.
+    std::wstring out;
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        const int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0)
+            return latin1ToWide(utf8);
+        uint32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= n || (s[i + k] & 0xC0) != 0x80)
+                return latin1ToWide(utf8);
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        out.push_back(static_cast<wchar_t>(cp));
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::string wideToUtf8(const std::wstring& wide)
+{
+    std::string out;
+    for (wchar_t wc : wide) {
+        auto c = static_cast<uint32_t>(wc);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// POSIX file calls take UTF-8 bytes as they are.
+bool pathExists(const std::string& utf8Path)
+{
+    struct stat st {};
+    return ::stat(utf8Path.c_str(), &st) == 0;
+}
+
+FILE* openFile(const std::string& utf8Path, const char* mode) { return std::fopen(utf8Path.c_str(), mode); }
+
+std::string documentsFolder()
+{
+    const std::string home = envValue("HOME");
+    return home.empty() ? std::string() : home + "/Documents";
+}
+
+}  // namespace platform
