@@ -1,0 +1,158 @@
+#include "platform/Platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+// Offset between the FILETIME epoch (1601-01-01) and the Unix epoch, in 100 ns ticks.
+constexpr int64_t kFileTimeToUnixEpoch = 116444736000000000LL;
+constexpr int kCsidlPersonal = 5;  // CSIDL_PERSONAL: the user's Documents folder
+constexpr int kMaxPathChars = 260;
+
+using SHGetFolderPathWFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+
+std::wstring convertToWide(const std::string& bytes, UINT codePage, DWORD flags)
+{
+    const int size = static_cast<int>(bytes.size());
+    const int needed = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+    if (needed <= 0)
+        return std::wstring();
+    std::wstring out(static_cast<size_t>(needed), L'\0');
+    MultiByteToWideChar(codePage, flags, bytes.data(), size, out.data(), needed);
+    return out;
+}
+
+// Shell32 is loaded only when the folder is first asked for, so the plugin's import table holds
+// no shell dependency and loading the plugin never pulls the shell in.
+std::string queryShellDocumentsFolder()
+{
+    HMODULE shell = LoadLibraryA("shell32.dll");
+    if (!shell)
+        return std::string();
+    // GCC accepts a cast from FARPROC through the generic function type without a warning.
+    auto getFolderPath = reinterpret_cast<SHGetFolderPathWFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(shell, "SHGetFolderPathW")));
+    if (!getFolderPath)
+        return std::string();
+    wchar_t path[kMaxPathChars] = {};
+    if (FAILED(getFolderPath(nullptr, kCsidlPersonal, nullptr, 0, path)))
+        return std::string();
+    return wideToUtf8(path);
+}
+
+double performanceCounterPeriod()
+{
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart > 0 ? 1.0 / static_cast<double>(frequency.QuadPart) : 0.0;
+}
+
+}  // namespace
+
+void* currentGLContext() { return reinterpret_cast<void*>(wglGetCurrentContext()); }
+
+void debugOutput(const char* text)
+{
+    if (text)
+        OutputDebugStringA(text);
+}
+
+// The process environment block rather than the C runtime's copy: the host may run a different
+// runtime than the plugin, and both update the block.
+bool envIsSet(const char* name)
+{
+    if (!name)
+        return false;
+    const std::wstring wideName = utf8ToWide(name);
+    SetLastError(ERROR_SUCCESS);
+    return GetEnvironmentVariableW(wideName.c_str(), nullptr, 0) > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+}
+
+std::string envValue(const char* name)
+{
+    if (!name)
+        return std::string();
+    const std::wstring wideName = utf8ToWide(name);
+    const DWORD needed = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (needed == 0)
+        return std::string();
+    std::wstring value(needed, L'\0');
+    const DWORD written = GetEnvironmentVariableW(wideName.c_str(), value.data(), needed);
+    if (written == 0 || written >= needed)
+        return std::string();
+    value.resize(written);
+    return wideToUtf8(value);
+}
+
+int64_t realtimeNanos()
+{
+    FILETIME ft{};
+    GetSystemTimePreciseAsFileTime(&ft);
+    const int64_t ticks = (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return (ticks - kFileTimeToUnixEpoch) * 100;
+}
+
+double monotonicSeconds()
+{
+    static const double period = performanceCounterPeriod();
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) * period;
+}
+
+// Paths arrive as UTF-8; bytes that are not valid UTF-8 are taken in the ANSI code page, which
+// is what a host built around narrow Windows calls hands over.
+std::wstring utf8ToWide(const std::string& utf8)
+{
+    if (utf8.empty())
+        return std::wstring();
+    std::wstring wide = convertToWide(utf8, CP_UTF8, MB_ERR_INVALID_CHARS);
+    return wide.empty() ? convertToWide(utf8, CP_ACP, 0) : wide;
+}
+
+std::string wideToUtf8(const std::wstring& wide)
+{
+    if (wide.empty())
+        return std::string();
+    const int size = static_cast<int>(wide.size());
+    const int needed = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0)
+        return std::string();
+    std::string out(static_cast<size_t>(needed), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), needed, nullptr, nullptr);
+    return out;
+}
+
+bool pathExists(const std::string& utf8Path)
+{
+    struct _stat64 st {};
+    return _wstat64(utf8ToWide(utf8Path).c_str(), &st) == 0;
+}
+
+FILE* openFile(const std::string& utf8Path, const char* mode)
+{
+    if (!mode)
+        return nullptr;
+    return _wfopen(utf8ToWide(utf8Path).c_str(), utf8ToWide(mode).c_str());
+}
+
+// Asked of the shell once per process; the answer, even an empty one, is kept.
+std::string documentsFolder()
+{
+    static const std::string folder = queryShellDocumentsFolder();
+    return folder;
+}
+
+}  // namespace platform
