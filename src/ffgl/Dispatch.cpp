@@ -1,0 +1,491 @@
+#include "ffgl/Dispatch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ffgl/PluginRecord.h"
+#include "gpu/GL.h"
+#include "platform/Platform.h"
+
+namespace ffgl {
+
+namespace {
+
+// ---- process-wide state ----
+
+std::atomic<FFLogCallback> g_logCallback{nullptr};
+
+struct GlewState {
+    bool attempted = false;
+    bool succeeded = false;
+};
+GlewState g_glew;
+
+std::unique_ptr<CFFGLPlugin> g_queryInstance;
+
+// Handles handed to the host, so that a stale or foreign handle fails instead of crashing.
+std::mutex g_instancesMutex;
+std::vector<CFFGLPlugin*> g_instances;
+
+// Per-instance display texts live until the next call on that instance.
+struct DisplayBuffer {
+    const CFFGLPlugin* owner;
+    char text[16];
+};
+std::vector<DisplayBuffer> g_displayBuffers;
+
+// ---- FFMixed helpers ----
+
+FFMixed fromUInt(FFUInt32 v)
+{
+    FFMixed m;
+    m.PointerValue = nullptr;
+    m.UIntValue = v;
+    return m;
+}
+
+FFMixed fromFloat(float f)
+{
+    FFUInt32 bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return fromUInt(bits);
+}
+
+FFMixed fromPointer(const void* p)
+{
+    FFMixed m;
+    m.PointerValue = const_cast<void*>(p);
+    return m;
+}
+
+float toFloat(FFMixed m)
+{
+    float f;
+    std::memcpy(&f, &m.UIntValue, sizeof f);
+    return f;
+}
+
+const FFMixed kFail = fromUInt(FF_FAIL);
+const FFMixed kSuccess = fromUInt(FF_SUCCESS);
+FFMixed failPointerResult() { return fromPointer(ffgl::failPointer()); }
+
+template <typename T>
+T* structArg(FFMixed input)
+{
+    return static_cast<T*>(input.PointerValue);
+}
+
+// ---- instances ----
+
+CFFGLPlugin* queryInstance()
+{
+    if (!g_queryInstance) {
+        const PluginRecord* record = registeredPlugin();
+        CFFGLPlugin* made = nullptr;
+        if (!record || !record->factory || record->factory(&made) != FF_SUCCESS || !made)
+            return nullptr;
+        g_queryInstance.reset(made);
+    }
+    return g_queryInstance.get();
+}
+
+CFFGLPlugin* liveInstance(FFInstanceID id)
+{
+    if (!id)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(g_instancesMutex);
+    auto it = std::find(g_instances.begin(), g_instances.end(), static_cast<CFFGLPlugin*>(id));
+    return it == g_instances.end() ? nullptr : *it;
+}
+
+void registerInstance(CFFGLPlugin* p)
+{
+    std::lock_guard<std::mutex> lock(g_instancesMutex);
+    g_instances.push_back(p);
+}
+
+void unregisterInstance(CFFGLPlugin* p)
+{
+    std::lock_guard<std::mutex> lock(g_instancesMutex);
+    g_instances.erase(std::remove(g_instances.begin(), g_instances.end(), p), g_instances.end());
+    g_displayBuffers.erase(std::remove_if(g_displayBuffers.begin(), g_displayBuffers.end(),
+                                          [p](const DisplayBuffer& b) { return b.owner == p; }),
+                           g_displayBuffers.end());
+}
+
+char* displayBufferFor(const CFFGLPlugin* p)
+{
+    std::lock_guard<std::mutex> lock(g_instancesMutex);
+    for (auto& b : g_displayBuffers)
+        if (b.owner == p)
+            return b.text;
+    g_displayBuffers.push_back(DisplayBuffer{p, {}});
+    return g_displayBuffers.back().text;
+}
+
+bool validViewport(const FFGLViewportStruct* vp) { return vp && vp->width > 0 && vp->height > 0; }
+
+// GLEW once per process; a failure is remembered. Under EGL, glewInit loads every core entry
+// point and then reports its GLX step as failed (4): accept it and check the real version.
+bool initialiseGlewOnce()
+{
+    if (g_glew.attempted)
+        return g_glew.succeeded;
+    g_glew.attempted = true;
+    glewExperimental = GL_TRUE;
+    const GLenum result = glewInit();
+    constexpr GLenum kNoGlxDisplay = 4;
+    bool ok = result == GLEW_OK || result == kNoGlxDisplay;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (ok) {
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        ok = major > 4 || (major == 4 && minor >= 1);
+    }
+    g_glew.succeeded = ok;
+    return ok;
+}
+
+FFMixed instantiate(const FFGLViewportStruct* viewport)
+{
+    const PluginRecord* record = registeredPlugin();
+    if (!record || !validViewport(viewport))
+        return failPointerResult();
+    CFFGLPlugin* query = queryInstance();
+    if (!query)
+        return failPointerResult();
+    CFFGLPlugin* made = nullptr;
+    if (record->factory(&made) != FF_SUCCESS || !made)
+        return failPointerResult();
+    std::unique_ptr<CFFGLPlugin> instance(made);
+
+    for (unsigned i = 0; i < query->GetNumParams(); ++i) {
+        const HostParamRecord* r = query->GetParamRecord(i);
+        const FFResult applied = query->IsTextParameter(i) ? instance->SetTextParameter(i, "")
+                                                           : instance->SetFloatParameter(i, r->defaultValue);
+        if (applied != FF_SUCCESS)
+            return failPointerResult();
+    }
+    // Every GL call below needs the host's context; without one we fail rather than crash.
+    if (!platform::currentGLContext() || !initialiseGlewOnce())
+        return failPointerResult();
+    if (instance->InitGL(viewport) != FF_SUCCESS) {
+        instance->DeInitGL();
+        return failPointerResult();
+    }
+    registerInstance(instance.get());
+    return fromPointer(instance.release());
+}
+
+FFMixed deinstantiate(CFFGLPlugin* p)
+{
+    if (p->connected) {
+        p->Disconnect();
+        p->connected = false;
+    }
+    p->DeInitGL();
+    unregisterInstance(p);
+    delete p;
+    return kSuccess;
+}
+
+FFMixed process(CFFGLPlugin* p, ProcessOpenGLStruct* frame)
+{
+    if (!frame)
+        return kFail;
+    if (!p->connected) {
+        p->Connect();
+        p->connected = true;
+    }
+    return fromUInt(p->ProcessOpenGL(frame));
+}
+
+// ---- metadata from the query instance ----
+
+FFMixed getRange(GetRangeStruct* r)
+{
+    CFFGLPlugin* q = queryInstance();
+    const HostParamRecord* record = (q && r) ? q->GetParamRecord(r->parameterNumber) : nullptr;
+    if (!record)
+        return kFail;
+    r->range = record->type == FF_TYPE_STANDARD || record->type == FF_TYPE_INTEGER ? record->range : RangeStruct{0.0f, 1.0f};
+    return kSuccess;
+}
+
+FFMixed parameterMetadata(FFUInt32 code, FFMixed input)
+{
+    CFFGLPlugin* q = queryInstance();
+    if (!q)
+        return code == FF_GET_PARAMETER_NAME || code == FF_GET_PARAMETER_ELEMENT_NAME ? fromPointer(nullptr) : kFail;
+    if (code == FF_GET_NUM_PARAMETERS)
+        return fromUInt(q->GetNumParams());
+    if (code == FF_GET_PARAMETER_ELEMENT_NAME || code == FF_GET_PARAMETER_ELEMENT_VALUE) {
+        const auto* e = structArg<GetParameterElementNameStruct>(input);
+        const HostParamRecord* r = e ? q->GetParamRecord(e->ParameterNumber) : nullptr;
+        const bool ok = r && e->ElementNumber < r->elementNames.size();
+        if (code == FF_GET_PARAMETER_ELEMENT_NAME)
+            return fromPointer(ok ? r->elementNames[e->ElementNumber].c_str() : nullptr);
+        return ok ? fromFloat(r->elementValues[e->ElementNumber]) : kFail;
+    }
+    const HostParamRecord* r = q->GetParamRecord(input.UIntValue);
+    switch (code) {
+    case FF_GET_PARAMETER_NAME:
+        return fromPointer(r ? r->name.c_str() : nullptr);
+    case FF_GET_PARAMETER_DEFAULT:
+        return r ? fromFloat(r->defaultValue) : kFail;
+    case FF_GET_PARAMETER_TYPE:
+        return r ? fromUInt(r->type) : kFail;
+    case FF_GET_NUM_PARAMETER_ELEMENTS:
+        return r ? fromUInt(static_cast<FFUInt32>(r->elementNames.size())) : kFail;
+    case FF_GET_PARAMETER_USAGE:
+        return r ? fromUInt(FF_USAGE_STANDARD) : kFail;
+    case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS:
+    case FF_GET_NUM_ELEMENT_SEPARATORS:
+        return fromUInt(0);
+    default:
+        return kFail;
+    }
+}
+
+// Copies at most maxToWrite bytes and never writes a terminator (the host zero-fills).
+FFMixed writeHostString(GetStringStruct* s, const std::string& text)
+{
+    if (!s || !s->stringBuffer.address || s->stringBuffer.maxToWrite == 0)
+        return kFail;
+    const size_t n = std::min<size_t>(text.size(), s->stringBuffer.maxToWrite);
+    std::memcpy(s->stringBuffer.address, text.data(), n);
+    return kSuccess;
+}
+
+FFMixed displayName(CFFGLPlugin* instanceOrNull, GetStringStruct* s)
+{
+    CFFGLPlugin* source = instanceOrNull ? instanceOrNull : queryInstance();
+    const HostParamRecord* r = (source && s) ? source->GetParamRecord(s->parameterNumber) : nullptr;
+    return r ? writeHostString(s, r->displayName) : kFail;
+}
+
+FFMixed capability(FFUInt32 cap, const CFFGLPlugin* q)
+{
+    switch (cap) {
+    case FF_CAP_SET_TIME:
+        return fromUInt(FF_TRUE);
+    case FF_CAP_MINIMUM_INPUT_FRAMES:
+        return fromUInt(q ? q->GetMinInputs() : 1);
+    case FF_CAP_MAXIMUM_INPUT_FRAMES:
+        return fromUInt(q ? q->GetMaxInputs() : 1);
+    default:
+        return fromUInt(FF_FALSE);
+    }
+}
+
+// ---- instance codes ----
+
+FFMixed setParameter(CFFGLPlugin* p, const SetParameterStruct* s)
+{
+    if (!s || s->ParameterNumber >= p->GetNumParams())
+        return kFail;
+    if (p->IsTextParameter(s->ParameterNumber))
+        return fromUInt(p->SetTextParameter(s->ParameterNumber, static_cast<const char*>(s->NewParameterValue.PointerValue)));
+    return fromUInt(p->SetFloatParameter(s->ParameterNumber, toFloat(s->NewParameterValue)));
+}
+
+FFMixed getParameter(CFFGLPlugin* p, FFUInt32 index)
+{
+    if (index >= p->GetNumParams())
+        return kFail;
+    if (p->IsTextParameter(index))
+        return fromPointer(p->GetTextParameter(index));
+    return fromFloat(p->GetFloatParameter(index));
+}
+
+FFMixed parameterDisplay(CFFGLPlugin* p, FFUInt32 index)
+{
+    if (index >= p->GetNumParams())
+        return failPointerResult();
+    char* buffer = displayBufferFor(p);
+    std::memset(buffer, 0, 16);
+    const std::string text = p->GetParameterDisplay(index);
+    std::memcpy(buffer, text.data(), std::min<size_t>(text.size(), 15));
+    return fromPointer(buffer);
+}
+
+FFMixed instanceCall(FFUInt32 code, FFMixed input, CFFGLPlugin* p)
+{
+    switch (code) {
+    case FF_GET_PARAMETER_DISPLAY:
+        return parameterDisplay(p, input.UIntValue);
+    case FF_SET_PARAMETER:
+        return setParameter(p, structArg<SetParameterStruct>(input));
+    case FF_GET_PARAMETER:
+        return getParameter(p, input.UIntValue);
+    case FF_GET_INPUT_STATUS:
+        return fromUInt(p->GetInputStatus(input.UIntValue));
+    case FF_PROCESS_OPENGL:
+        return process(p, structArg<ProcessOpenGLStruct>(input));
+    case FF_DEINSTANTIATE_GL:
+        return deinstantiate(p);
+    case FF_SET_TIME: {
+        const auto* t = structArg<double>(input);
+        return t ? fromUInt(p->SetTime(*t)) : kFail;
+    }
+    case FF_CONNECT:
+        return fromUInt(p->Connect());
+    case FF_DISCONNECT:
+        return fromUInt(p->Disconnect());
+    case FF_RESIZE: {
+        const auto* vp = structArg<FFGLViewportStruct>(input);
+        return validViewport(vp) ? fromUInt(p->Resize(vp)) : kFail;
+    }
+    case FF_SET_BEATINFO: {
+        const auto* b = structArg<SetBeatinfoStruct>(input);
+        return b ? fromUInt(p->SetBeatInfo(b->bpm, b->barPhase)) : kFail;
+    }
+    case FF_SET_HOSTINFO: {
+        const auto* h = structArg<SetHostinfoStruct>(input);
+        if (!h)
+            return kFail;
+        p->SetHostInfo(h->name, h->version);
+        return kSuccess;
+    }
+    case FF_SET_SAMPLERATE:
+        p->SetSampleRate(input.UIntValue);
+        return kSuccess;
+    case FF_GET_PARAMETER_EVENTS: {
+        auto* e = structArg<GetParamEventsStruct>(input);
+        if (!e)
+            return kFail;
+        p->PrepareParamEvents();
+        e->numEvents = 0;  // this plugin never changes its own parameters
+        return kSuccess;
+    }
+    case FF_GET_PARAM_DISPLAY_NAME:
+        return displayName(p, structArg<GetStringStruct>(input));
+    case FF_GET_PRAMETER_VISIBILITY: {
+        const HostParamRecord* r = p->GetParamRecord(input.UIntValue);
+        return r ? fromUInt(r->visible ? FF_TRUE : FF_FALSE) : kFail;
+    }
+    default:
+        return kFail;
+    }
+}
+
+bool isInstanceCode(FFUInt32 code)
+{
+    switch (code) {
+    case FF_GET_PARAMETER_DISPLAY:
+    case FF_SET_PARAMETER:
+    case FF_GET_PARAMETER:
+    case FF_GET_INPUT_STATUS:
+    case FF_PROCESS_OPENGL:
+    case FF_DEINSTANTIATE_GL:
+    case FF_SET_TIME:
+    case FF_CONNECT:
+    case FF_DISCONNECT:
+    case FF_RESIZE:
+    case FF_SET_PARAMETER_ELEMENT_VALUE:
+    case FF_SET_BEATINFO:
+    case FF_SET_HOSTINFO:
+    case FF_SET_SAMPLERATE:
+    case FF_GET_PARAMETER_EVENTS:
+    case FF_ENABLE_PLUGIN_CAP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+FFMixed globalCall(FFUInt32 code, FFMixed input)
+{
+    const PluginRecord* record = registeredPlugin();
+    switch (code) {
+    case FF_GET_INFO:
+        return record ? fromPointer(&record->info) : kFail;
+    case FF_GET_EXTENDED_INFO:
+        return record ? fromPointer(&record->extendedInfo) : kFail;
+    case FF_INITIALISE_V2:
+        return record ? kSuccess : kFail;
+    case FF_DEINITIALISE:
+        g_queryInstance.reset();
+        return kSuccess;
+    case FF_GET_PLUGIN_CAPS:
+        return record ? capability(input.UIntValue, queryInstance()) : kFail;
+    case FF_INSTANTIATE_GL:
+        return instantiate(structArg<FFGLViewportStruct>(input));
+    case FF_GET_PLUGIN_SHORT_NAME:
+    case FF_GET_FILE_PARAMETER_EXTENSION:
+        return fromPointer(nullptr);
+    case FF_GET_RANGE:
+        return getRange(structArg<GetRangeStruct>(input));
+    case FF_GET_THUMBNAIL: {
+        if (auto* t = structArg<GetThumbnailStruct>(input))
+            t->width = t->height = 0;
+        return kFail;
+    }
+    case FF_GET_SEPARATOR_ELEMENT_INDEX:
+        return kFail;
+    case FF_GET_PARAM_GROUP: {
+        auto* s = structArg<GetStringStruct>(input);
+        return (s && s->stringBuffer.address && s->stringBuffer.maxToWrite > 0) ? kSuccess : kFail;  // ungrouped
+    }
+    case FF_GET_PRAMETER_VISIBILITY: {
+        CFFGLPlugin* q = queryInstance();
+        const HostParamRecord* r = q ? q->GetParamRecord(input.UIntValue) : nullptr;
+        return r ? fromUInt(r->visible ? FF_TRUE : FF_FALSE) : kFail;
+    }
+    case FF_GET_PARAM_DISPLAY_NAME:
+        return displayName(nullptr, structArg<GetStringStruct>(input));
+    case FF_GET_NUM_PARAMETERS:
+    case FF_GET_PARAMETER_NAME:
+    case FF_GET_PARAMETER_DEFAULT:
+    case FF_GET_PARAMETER_TYPE:
+    case FF_GET_NUM_PARAMETER_ELEMENTS:
+    case FF_GET_PARAMETER_USAGE:
+    case FF_GET_PARAMETER_ELEMENT_NAME:
+    case FF_GET_PARAMETER_ELEMENT_VALUE:
+    case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS:
+    case FF_GET_NUM_ELEMENT_SEPARATORS:
+        return parameterMetadata(code, input);
+    default:  // retired, unassigned and unknown codes
+        return kFail;
+    }
+}
+
+}  // namespace
+
+FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID instance)
+{
+    const bool withInstance = isInstanceCode(code) ||
+                              (instance && (code == FF_GET_PRAMETER_VISIBILITY || code == FF_GET_PARAM_DISPLAY_NAME));
+    if (!withInstance)
+        return globalCall(code, input);
+    CFFGLPlugin* p = liveInstance(instance);
+    if (!p)
+        return code == FF_GET_PARAMETER_DISPLAY ? failPointerResult() : kFail;
+    if (code == FF_ENABLE_PLUGIN_CAP || code == FF_SET_PARAMETER_ELEMENT_VALUE)
+        return kFail;  // no optional capability and no buffer parameters here
+    return instanceCall(code, input, p);
+}
+
+void setLogCallback(FFLogCallback callback) { g_logCallback.store(callback); }
+
+void logToHost(const char* message)
+{
+    FFLogCallback callback = g_logCallback.load();
+    if (callback && message)
+        callback(message);
+}
+
+size_t liveInstanceCount()
+{
+    std::lock_guard<std::mutex> lock(g_instancesMutex);
+    return g_instances.size();
+}
+
+}  // namespace ffgl

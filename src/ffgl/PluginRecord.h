@@ -1,0 +1,24 @@
+#pragma once
+// The process-wide registration record: what codes 0 and 13 return, and the factory that makes
+// an instance.
+#include "ffgl/CFFGLPlugin.h"
+
+namespace ffgl {
+
+using PluginFactory = FFResult (*)(CFFGLPlugin** instance);
+
+struct PluginRecord {
+    PluginInfoStruct info;
+    PluginExtendedInfoStruct extendedInfo;
+    PluginFactory factory;
+};
+
+// Defined by the plugin (src/plugin): the one record of this library.
+const PluginRecord* registeredPlugin();
+
+// Builds a record: ID copied into its 4 bytes, name into 16 (stops after the first NUL).
+PluginRecord makePluginRecord(const char* id, const char* name, FFUInt32 type, FFUInt32 majorVersion,
+                              FFUInt32 minorVersion, const char* description, const char* about,
+                              PluginFactory factory);
+
+}  // namespace ffgl

@@ -1,0 +1,33 @@
+#include "ffgl/ffglqs/ParamOption.h"
+
+#include <cmath>
+
+namespace ffglqs {
+
+std::shared_ptr<ParamOption> ParamOption::Create(std::string name, std::vector<std::string> options, int defaultIndex)
+{
+    return std::make_shared<ParamOption>(std::move(name), std::move(options), defaultIndex);
+}
+
+ParamOption::ParamOption(std::string name, std::vector<std::string> options, int defaultIndex)
+    : Param(std::move(name), ffgl::FF_TYPE_OPTION, 0.0f), options_(std::move(options))
+{
+    SetValue(static_cast<float>(defaultIndex));
+}
+
+bool ParamOption::SetValue(float value)
+{
+    if (std::isnan(value))
+        return false;
+    const double whole = std::trunc(static_cast<double>(value));
+    value_ = (whole < 0.0 || whole >= static_cast<double>(options_.size())) ? 0.0f : value;
+    return true;
+}
+
+std::string ParamOption::DisplayText() const
+{
+    const auto index = static_cast<size_t>(std::lround(value_));
+    return index < options_.size() ? options_[index] : std::string();
+}
+
+}  // namespace ffglqs

@@ -1,0 +1,67 @@
+#pragma once
+// The quick-start layer: parameters as objects, the main fragment program built from a header,
+// one uniform per parameter and the plugin's fragment code, the frame clock and the per-frame
+// uniform upload. Subclasses provide Init (GL-initialise hook), Render and Clean (GL-de-initialise
+// hook).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ffgl/CFFGLPlugin.h"
+#include "ffgl/FrameClock.h"
+#include "ffgl/ffglqs/Param.h"
+#include "ffgl/ffglqs/ParamOption.h"
+#include "ffgl/ffglqs/ParamRange.h"
+#include "gpu/ScreenQuad.h"
+#include "gpu/Shader.h"
+
+namespace ffglqs {
+
+class Plugin : public CFFGLPlugin {
+public:
+    Plugin();
+    ~Plugin() override;
+
+    FFResult InitGL(const FFGLViewportStruct* viewport) override;
+    FFResult DeInitGL() override;
+    std::string GetParameterDisplay(unsigned index) override;
+    FFResult SetFloatParameter(unsigned index, float value) override;
+    float GetFloatParameter(unsigned index) override;
+    FFResult ProcessOpenGL(ProcessOpenGLStruct* frame) override;
+
+    // GL-initialise hook (after the main program and the quad exist), pre-render hook, render,
+    // GL-de-initialise hook (after the main program and the quad are freed).
+    virtual FFResult Init() { return ffgl::FF_SUCCESS; }
+    virtual void Update() {}
+    virtual FFResult Render(ProcessOpenGLStruct* frame) = 0;
+    virtual void Clean() {}
+
+    // Parameters.
+    unsigned AddParam(std::shared_ptr<Param> param);
+    std::shared_ptr<Param> GetParam(const std::string& name) const;  // first exact match
+    std::shared_ptr<ParamOption> GetParamOption(const std::string& name) const;
+    const std::vector<std::shared_ptr<Param>>& GetParams() const { return params_; }
+    // Value of the named parameter, or fallback when there is none.
+    float ParamValue(const std::string& name, float fallback) const;
+
+    // Program text: the fragment header, one "uniform float <name>;" per parameter, then code.
+    void SetFragmentShader(std::string code) { fragmentCode_ = std::move(code); }
+    const std::string& GetFragmentShader() const { return fragmentCode_; }
+    std::string BuildFragmentText(const std::string& code) const;
+
+    const ffgl::FrameClock& Clock() const { return clock_; }
+
+protected:
+    // Standard uniforms (time, deltaTime, frame, resolution, bpm, phase) and one per parameter.
+    void SendUniforms(ffglex::Shader& shader);
+
+    ffglex::Shader shader;  // the main program
+    ffglex::ScreenQuad quad;
+
+private:
+    std::vector<std::shared_ptr<Param>> params_;
+    std::string fragmentCode_;
+    ffgl::FrameClock clock_;
+};
+
+}  // namespace ffglqs
