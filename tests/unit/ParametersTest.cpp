@@ -1,0 +1,210 @@
+// The framework's parameter block as SetupFX builds it, and the parameter value rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "effects/DUZA_ZedoDovo.h"
+#include "ffgl/FFGLTypes.h"
+
+using ffgl::FF_FAIL;
+using ffgl::FF_SUCCESS;
+using ffgl::FF_TYPE_OPTION;
+using ffgl::FF_TYPE_STANDARD;
+
+namespace {
+
+std::vector<std::string> names(const CFFGLPlugin& p)
+{
+    std::vector<std::string> out;
+    for (unsigned i = 0; i < p.GetNumParams(); ++i)
+        out.push_back(p.GetParamRecord(i)->name);
+    return out;
+}
+
+// A configurable effect for the SetupFX rules.
+class TestEffect : public FXBase {
+public:
+    TestEffect(std::vector<std::string> ownParams, int make3D, int material, int maskPreset,
+               const std::string& body = "void main() { fragColor = vec4(0.0); }")
+    {
+        for (const auto& n : ownParams)
+            AddParam(ffglqs::ParamRange::Create(n, 0.5f, {0.0f, 1.0f}));
+        SetupFX(body, make3D, material, maskPreset);
+    }
+};
+
+const std::vector<std::string> kFrameworkTail = {"Debris", "Collide", "Ground", "Material", "Edge_Smooth",
+                                                 "Inertia", "Scope", "Mask_Source", "Luma_Key", "Render_Scale"};
+
+}  // namespace
+
+TEST(ZedoDovoParameters, HostSeesTwentyTwoParametersInOrder)
+{
+    struct Expected {
+        const char* name;
+        const char* display;
+        FFUInt32 type;
+        float defaultValue;
+        float min, max;                    // ranges
+        std::vector<std::string> options;  // options
+    };
+    const std::vector<Expected> expected = {
+        {"Amount", "Amount", FF_TYPE_STANDARD, 0.25f, 0, 1, {}},
+        {"Block", "Block", FF_TYPE_STANDARD, 0.05f, 0.01f, 0.3f, {}},
+        {"Rate", "Rate", FF_TYPE_STANDARD, 2.0f, 0, 10, {}},
+        {"Smear", "Smear", FF_TYPE_STANDARD, 0.5f, 0, 1, {}},
+        {"Hue_Shift", "Hue Shift", FF_TYPE_STANDARD, 0.15f, 0, 1, {}},
+        {"Volume_3D", "Volume 3D", FF_TYPE_STANDARD, 0.0f, 0, 1, {}},
+        {"Mix", "Mix", FF_TYPE_STANDARD, 1.0f, 0, 1, {}},
+        {"Motion_Mode", "Motion Mode", FF_TYPE_OPTION, 0.0f, 0, 1, {"No Motion", "Motion"}},
+        {"Motion", "Motion", FF_TYPE_STANDARD, 1.0f, 0, 1, {}},
+        {"Motion_Sens", "Motion Sens", FF_TYPE_STANDARD, 0.6f, 0, 1, {}},
+        {"Motion_Decay", "Motion Decay", FF_TYPE_STANDARD, 0.92f, 0, 0.99f, {}},
+        {"Studio_3D", "Studio 3D", FF_TYPE_STANDARD, 0.0f, 0, 1, {}},
+        {"Debris", "Debris", FF_TYPE_STANDARD, 0.35f, 0, 1, {}},
+        {"Collide", "Collide", FF_TYPE_STANDARD, 1.0f, 0, 1, {}},
+        {"Ground", "Ground", FF_TYPE_STANDARD, 1.0f, 0, 1, {}},
+        {"Material", "Material", FF_TYPE_OPTION, 0.0f, 0, 1,
+         {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks",
+          "Sand Dust", "Digital"}},
+        {"Edge_Smooth", "Edge Smooth", FF_TYPE_STANDARD, 0.8f, 0, 1, {}},
+        {"Inertia", "Inertia", FF_TYPE_STANDARD, 1.0f, 0, 2, {}},
+        {"Scope", "Scope", FF_TYPE_OPTION, 0.0f, 0, 1, {"Full Frame", "Person"}},
+        {"Mask_Source", "Mask Source", FF_TYPE_OPTION, 0.0f, 0, 1, {"Alpha (VekAlpha)", "Luma Key"}},
+        {"Luma_Key", "Luma Key", FF_TYPE_STANDARD, 0.12f, 0, 1, {}},
+        {"Render_Scale", "Render Scale", FF_TYPE_OPTION, 0.0f, 0, 1, {"Auto", "Full", "75%", "50%"}},
+    };
+    DUZA_ZedoDovo effect;
+    ASSERT_EQ(effect.GetNumParams(), expected.size());
+    for (unsigned i = 0; i < expected.size(); ++i) {
+        const HostParamRecord& r = *effect.GetParamRecord(i);
+        const Expected& e = expected[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(r.name, e.name);
+        EXPECT_EQ(r.displayName, e.display);
+        EXPECT_EQ(r.type, e.type);
+        EXPECT_FLOAT_EQ(r.defaultValue, e.defaultValue);
+        EXPECT_FLOAT_EQ(effect.GetFloatParameter(i), e.defaultValue);
+        if (e.type == FF_TYPE_STANDARD) {
+            EXPECT_FLOAT_EQ(r.range.min, e.min);
+            EXPECT_FLOAT_EQ(r.range.max, e.max);
+        }
+        EXPECT_EQ(r.elementNames, e.options);
+        for (size_t k = 0; k < r.elementValues.size(); ++k)
+            EXPECT_FLOAT_EQ(r.elementValues[k], static_cast<float>(k));
+    }
+    EXPECT_EQ(effect.AutoMaterialPreset(), 9);
+    EXPECT_TRUE(effect.MotionControls());
+    EXPECT_TRUE(effect.MotionAnalysis());
+    EXPECT_TRUE(effect.GenericInertia());
+    EXPECT_TRUE(effect.Make3D());
+}
+
+TEST(SetupFX, MotionGroupIsLeftOutOnlyForAnExactMotionSensName)
+{
+    struct Case {
+        std::vector<std::string> own;
+        bool motionGroup;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"Speed"}, true},
+        {{"Motion_Sensitivity"}, true},  // only the exact name counts
+        {{"Motion_Sens"}, false},
+    };
+    for (const Case& c : cases) {
+        TestEffect e(c.own, 1, 0, 0);
+        std::vector<std::string> expected = c.own;
+        if (c.motionGroup)
+            expected.insert(expected.end(), {"Motion_Mode", "Motion", "Motion_Sens", "Motion_Decay"});
+        expected.push_back("Studio_3D");
+        expected.insert(expected.end(), kFrameworkTail.begin(), kFrameworkTail.end());
+        EXPECT_EQ(names(e), expected);
+        EXPECT_EQ(e.MotionControls(), c.motionGroup);
+        EXPECT_EQ(e.GetFragmentShader().find("#define FX_MOTION_REVEAL 1") != std::string::npos, c.motionGroup)
+            << "motion reveal follows the motion group";
+    }
+}
+
+TEST(SetupFX, WithoutMake3DEveryLaterParameterMovesUp)
+{
+    TestEffect e({"A"}, 0, 0, 0);
+    std::vector<std::string> expected = {"A", "Motion_Mode", "Motion", "Motion_Sens", "Motion_Decay"};
+    expected.insert(expected.end(), kFrameworkTail.begin(), kFrameworkTail.end());
+    EXPECT_EQ(names(e), expected);
+    EXPECT_FALSE(e.Make3D());
+}
+
+TEST(SetupFX, MaskPresetsChooseScopeAndMaskSource)
+{
+    struct Case {
+        int preset;
+        float scope, maskSource;
+    };
+    const Case cases[] = {{0, 1, 0}, {1, 1, 1}, {2, 0, 0}, {3, 1, 0}, {-7, 1, 0}};
+    for (const Case& c : cases) {
+        TestEffect e({}, 1, 0, c.preset);
+        EXPECT_FLOAT_EQ(e.ParamValue("Scope", -1), c.scope) << "preset " << c.preset;
+        EXPECT_FLOAT_EQ(e.ParamValue("Mask_Source", -1), c.maskSource) << "preset " << c.preset;
+    }
+}
+
+TEST(SetupFX, AutomaticMaterialPresetIsClamped)
+{
+    EXPECT_EQ(TestEffect({}, 1, 12, 0).AutoMaterialPreset(), 9);
+    EXPECT_EQ(TestEffect({}, 1, -3, 0).AutoMaterialPreset(), 0);
+    EXPECT_EQ(TestEffect({}, 1, 4, 0).AutoMaterialPreset(), 4);
+}
+
+TEST(SetupFX, GenericInertiaFollowsTheBodyText)
+{
+    EXPECT_FALSE(TestEffect({}, 1, 0, 0, "// follows the inertia\nvoid main() {}").GenericInertia());
+    EXPECT_FALSE(TestEffect({}, 1, 0, 0, "void main() { vec2 v = bodyVel(vec2(0.5)); }").GenericInertia());
+    EXPECT_TRUE(TestEffect({}, 1, 0, 0, "// Inertia\nvoid main() {}").GenericInertia());
+}
+
+TEST(SetupFX, AnEffectNameCollidingWithTheFrameworkKeepsBothAndLookupFindsTheEffects)
+{
+    TestEffect e({"Debris"}, 1, 0, 0);
+    unsigned count = 0;
+    for (const auto& n : names(e))
+        count += n == "Debris";
+    EXPECT_EQ(count, 2u);
+    EXPECT_FLOAT_EQ(e.ParamValue("Debris", -1), 0.5f) << "the effect's own parameter comes first";
+}
+
+TEST(ParameterValues, OptionsHoldTheHostsFloatOrFallBackToTheFirstOption)
+{
+    DUZA_ZedoDovo e;
+    const unsigned material = 15;
+    struct Case {
+        float set;
+        float held;
+    };
+    const Case cases[] = {{11.0f, 11.0f}, {12.0f, 0.0f}, {-1.0f, 0.0f}, {1.6f, 1.6f}, {1e30f, 0.0f},
+                          {std::numeric_limits<float>::infinity(), 0.0f}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(e.SetFloatParameter(material, c.set), FF_SUCCESS);
+        EXPECT_FLOAT_EQ(e.GetFloatParameter(material), c.held) << "set " << c.set;
+    }
+    e.SetFloatParameter(material, 1.6f);
+    EXPECT_EQ(e.GetParameterDisplay(material), "Fragment") << "1.6 shows as the nearest option";
+}
+
+TEST(ParameterValues, RangesClampFiniteValuesAndRejectNaN)
+{
+    DUZA_ZedoDovo e;
+    const unsigned block = 1;
+    EXPECT_EQ(e.SetFloatParameter(block, 0.2f), FF_SUCCESS);
+    EXPECT_FLOAT_EQ(e.GetFloatParameter(block), 0.2f);
+    EXPECT_EQ(e.SetFloatParameter(block, 1e30f), FF_SUCCESS);
+    EXPECT_FLOAT_EQ(e.GetFloatParameter(block), 0.3f);
+    EXPECT_EQ(e.SetFloatParameter(block, -5.0f), FF_SUCCESS);
+    EXPECT_FLOAT_EQ(e.GetFloatParameter(block), 0.01f);
+    EXPECT_EQ(e.SetFloatParameter(block, std::nanf("")), FF_FAIL);
+    EXPECT_FLOAT_EQ(e.GetFloatParameter(block), 0.01f) << "a rejected value leaves the old one";
+    EXPECT_EQ(e.SetFloatParameter(22, 0.5f), FF_FAIL);
+}
