@@ -1,0 +1,117 @@
+#include "gpu/ProgramCache.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "gpu/GLObjectCounts.h"
+#include "platform/Platform.h"
+
+namespace ffglex {
+namespace {
+
+constexpr char kTextEnd = '\x01';
+constexpr char kVaryingEnd = '\x02';
+
+struct Cache {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<ProgramCacheEntry>> entries;  // insertion order
+};
+
+// Never destroyed: shader objects may give their programs back during process teardown.
+Cache& cache()
+{
+    static Cache* const instance = new Cache();
+    return *instance;
+}
+
+}  // namespace
+
+namespace ProgramCache {
+
+std::string makeKey(const std::string& vertex, const std::string& geometry, const std::string& fragment,
+                    const std::vector<std::string>& varyings)
+{
+    std::string key;
+    key.reserve(vertex.size() + geometry.size() + fragment.size() + 3);
+    for (const std::string* text : {&vertex, &geometry, &fragment}) {
+        key += *text;
+        key += kTextEnd;
+    }
+    for (const std::string& varying : varyings) {
+        key += varying;
+        key += kVaryingEnd;
+    }
+    return key;
+}
+
+ProgramCacheEntry* acquire(void* context, const std::string& key)
+{
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    for (const auto& entry : c.entries) {
+        // A program deleted behind the cache's back is skipped; its entry leaves with its last user.
+        if (entry->context == context && entry->key == key && glIsProgram(entry->program)) {
+            ++entry->refCount;
+            return entry.get();
+        }
+    }
+    return nullptr;
+}
+
+ProgramCacheEntry* insert(void* context, std::string key, GLuint program)
+{
+    auto entry = std::make_unique<ProgramCacheEntry>();
+    entry->context = context;
+    entry->key = std::move(key);
+    entry->program = program;
+    entry->refCount = 1;
+    ProgramCacheEntry* const raw = entry.get();
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    c.entries.push_back(std::move(entry));
+    return raw;
+}
+
+void release(ProgramCacheEntry* entry)
+{
+    if (!entry)
+        return;
+    std::unique_ptr<ProgramCacheEntry> removed;
+    {
+        Cache& c = cache();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (--entry->refCount > 0)
+            return;
+        const auto it = std::find_if(c.entries.begin(), c.entries.end(),
+                                     [&](const auto& e) { return e.get() == entry; });
+        if (it == c.entries.end())
+            return;
+        removed = std::move(*it);
+        c.entries.erase(it);
+    }
+    if (glIsProgram(removed->program))
+        deleteProgram(removed->program);
+}
+
+size_t entryCount()
+{
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return c.entries.size();
+}
+
+int referenceCount(GLuint program)
+{
+    // Program names are per context, so only entries of the current context are asked.
+    void* const context = platform::currentGLContext();
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    for (const auto& entry : c.entries)
+        if (entry->context == context && entry->program == program)
+            return entry->refCount;
+    return 0;
+}
+
+}  // namespace ProgramCache
+}  // namespace ffglex
