@@ -6,6 +6,9 @@
 
 #include "ffgl/FrameClock.h"
 #include "ffgl/ffglqs/Effect.h"
+#include "fields/AnalysisFields.h"
+#include "fx/RenderScale.h"
+#include "gpu/TargetPool.h"
 
 class FXBase : public ffglqs::Effect {
 public:
@@ -73,4 +76,19 @@ private:
     } temporal_;
 
     ffgl::BeatClock beatClock_;
+
+    // ---- frame pipeline (FXBasePipeline.cpp) ----
+    struct FrameContext;
+    fields::StageConfig stageConfig() const;
+    fields::FrameInputs frameInputs(const FFGLTextureStruct& input, const FrameContext& frame) const;
+    bool chooseRenderScaleTarget(const FrameContext& frame);
+    void drawMainPass(const FrameContext& frame, bool offscreen);
+    void drawComposite(const FrameContext& frame);
+
+    fields::AnalysisFields fields_;
+    ffglex::Shader composite_;
+    bool compositeFailed_ = false;
+    ffglex::PoolSlot renderScaleSlot_ = nullptr;
+    fx::ScaledSize renderScaleSize_;
+    GLuint zeroTexture_ = 0;  // what revealField reads while no motion history exists
 };
