@@ -1,0 +1,96 @@
+#include "HostGL.h"
+
+#include <utility>
+#include <vector>
+
+namespace host {
+
+GLTexture& GLTexture::operator=(GLTexture&& other) noexcept
+{
+    std::swap(name_, other.name_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    return *this;
+}
+
+bool GLTexture::create(int storageWidth, int storageHeight)
+{
+    release();
+    glGenTextures(1, &name_);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, storageWidth, storageHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    width_ = storageWidth;
+    height_ = storageHeight;
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GLTexture::upload(const Image& topDown)
+{
+    const Image bottomUp = flippedRows(topDown);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, bottomUp.width, bottomUp.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    bottomUp.pixels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GLTexture::fill(const uint8_t rgba[4])
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(width_) * height_ * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = rgba[i % 4];
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GLTexture::release()
+{
+    if (name_)
+        glDeleteTextures(1, &name_);
+    name_ = 0;
+    width_ = height_ = 0;
+}
+
+GLFramebuffer& GLFramebuffer::operator=(GLFramebuffer&& other) noexcept
+{
+    std::swap(name_, other.name_);
+    return *this;
+}
+
+bool GLFramebuffer::create(const GLTexture& colour)
+{
+    release();
+    glGenFramebuffers(1, &name_);
+    glBindFramebuffer(GL_FRAMEBUFFER, name_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.name(), 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return complete;
+}
+
+void GLFramebuffer::release()
+{
+    if (name_)
+        glDeleteFramebuffers(1, &name_);
+    name_ = 0;
+}
+
+Image readFramebuffer(GLuint framebuffer, int width, int height)
+{
+    Image bottomUp(width, height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return flippedRows(bottomUp);
+}
+
+}  // namespace host

@@ -1,0 +1,55 @@
+#pragma once
+// The host's own GL objects: move-only owners with an explicit release() (the context must be
+// current then); destructors never touch GL.
+#include <GL/glew.h>
+
+#include "Image.h"
+
+namespace host {
+
+// An RGBA8 GL_TEXTURE_2D whose storage may be larger than the image it holds.
+class GLTexture {
+public:
+    GLTexture() = default;
+    GLTexture(GLTexture&& other) noexcept { *this = std::move(other); }
+    GLTexture& operator=(GLTexture&& other) noexcept;
+    GLTexture(const GLTexture&) = delete;
+    GLTexture& operator=(const GLTexture&) = delete;
+
+    bool create(int storageWidth, int storageHeight);
+    // Writes the image at the bottom-left of the storage, bottom row first as GL counts.
+    void upload(const Image& topDown);
+    // Fills the whole storage with one premultiplied colour (what padding shows).
+    void fill(const uint8_t rgba[4]);
+    void release();
+
+    GLuint name() const { return name_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    GLuint name_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
+// A framebuffer with one colour attachment.
+class GLFramebuffer {
+public:
+    GLFramebuffer() = default;
+    GLFramebuffer(GLFramebuffer&& other) noexcept { *this = std::move(other); }
+    GLFramebuffer& operator=(GLFramebuffer&& other) noexcept;
+    GLFramebuffer(const GLFramebuffer&) = delete;
+    GLFramebuffer& operator=(const GLFramebuffer&) = delete;
+
+    bool create(const GLTexture& colour);
+    void release();
+    GLuint name() const { return name_; }
+
+private:
+    GLuint name_ = 0;
+};
+
+// Reads a framebuffer's w x h pixels into a top-down image; leaves no framebuffer bound.
+Image readFramebuffer(GLuint framebuffer, int width, int height);
+
+}  // namespace host

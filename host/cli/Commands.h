@@ -1,0 +1,17 @@
+#pragma once
+// The subcommands of ffgl-render; each returns the process exit code.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GLContext.h"
+
+namespace cli {
+
+int runInfo(const std::vector<std::string>& args);
+int runRender(const std::vector<std::string>& args);
+
+// A current headless context with GL loaded, or nullptr with a message.
+std::unique_ptr<host::GLContext> openContext(std::string* error);
+
+}  // namespace cli

@@ -1,0 +1,141 @@
+#include "Options.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace cli {
+namespace {
+
+bool parsePositive(const std::string& text, double* value)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v) || v <= 0)
+        return false;
+    *value = v;
+    return true;
+}
+
+bool parseSize(const std::string& text, int* width, int* height)
+{
+    int w = 0, h = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+using ValueHandler = std::function<bool(const std::string& value, RenderOptions& o)>;
+
+const std::map<std::string, ValueHandler>& valueOptions()
+{
+    static const std::map<std::string, ValueHandler> table = {
+        {"--input", [](const std::string& v, RenderOptions& o) { o.input = v; return !v.empty(); }},
+        {"--output", [](const std::string& v, RenderOptions& o) { o.outputs.push_back(v); return !v.empty(); }},
+        {"--size", [](const std::string& v, RenderOptions& o) { return parseSize(v, &o.width, &o.height); }},
+        {"--fps", [](const std::string& v, RenderOptions& o) { return parsePositive(v, &o.fps) && o.fps <= 1000; }},
+        {"--duration", [](const std::string& v, RenderOptions& o) { return parsePositive(v, &o.duration); }},
+        {"--frames", [](const std::string& v, RenderOptions& o) {
+             double n = 0;
+             if (!parsePositive(v, &n) || n != std::floor(n) || n > 1e7)
+                 return false;
+             o.frames = static_cast<int>(n);
+             return true;
+         }},
+        {"--bpm", [](const std::string& v, RenderOptions& o) {
+             double bpm = 0;
+             if (!parsePositive(v, &bpm) || bpm > 1000)
+                 return false;
+             o.bpm = static_cast<float>(bpm);
+             return true;
+         }},
+        {"--start", [](const std::string& v, RenderOptions& o) {
+             char* end = nullptr;
+             o.start = std::strtod(v.c_str(), &end);
+             return !v.empty() && *end == '\0' && std::isfinite(o.start) && o.start >= 0;
+         }},
+        {"--background", [](const std::string& v, RenderOptions& o) { return host::parseBackground(v, &o.background); }},
+        {"--set", [](const std::string& v, RenderOptions& o) { o.settings.push_back(v); return true; }},
+    };
+    return table;
+}
+
+const std::map<std::string, std::function<void(RenderOptions&)>>& flagOptions()
+{
+    static const std::map<std::string, std::function<void(RenderOptions&)>> table = {
+        {"--pad", [](RenderOptions& o) { o.pad = true; }},
+        {"--quiet", [](RenderOptions& o) { o.quiet = true; }},
+    };
+    return table;
+}
+
+}  // namespace
+
+bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions* options, std::string* error)
+{
+    RenderOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i], value;
+        const bool attached = name.rfind("--", 0) == 0 && name.find('=') != std::string::npos;
+        if (attached) {  // --size=64x64
+            value = name.substr(name.find('=') + 1);
+            name = name.substr(0, name.find('='));
+        }
+        if (auto flag = flagOptions().find(name); flag != flagOptions().end() && !attached) {
+            flag->second(o);
+        } else if (auto opt = valueOptions().find(name); opt != valueOptions().end()) {
+            if (!attached && i + 1 >= args.size()) {
+                *error = name + " needs a value";
+                return false;
+            }
+            if (!attached)
+                value = args[++i];
+            if (!opt->second(value, o)) {
+                *error = "invalid value '" + value + "' for " + name;
+                return false;
+            }
+        } else if (name.rfind("--", 0) != 0 && o.plugin.empty()) {
+            o.plugin = name;
+        } else {
+            *error = (name.rfind("--", 0) == 0 ? "unknown option '" : "unexpected argument '") + args[i] + "'";
+            return false;
+        }
+    }
+    if (o.plugin.empty()) {
+        *error = "render needs the path of a plugin library";
+        return false;
+    }
+    *options = o;
+    return true;
+}
+
+const char* const kUsage = R"(usage:
+  ffgl-render info <plugin>
+  ffgl-render render <plugin> [options]
+
+render options:
+  --input PATH        image or video to process (ffmpeg decodes it; .pam is read directly);
+                      without it a built-in clip is used: a walking figure with alpha
+  --output PATH       output file, repeatable; the extension picks the format (below);
+                      default out/<plugin>.mov
+  --size WxH          render size (default: the input's size, or 1280x720)
+  --fps N             frame rate (default: the input's, or 30)
+  --duration S        seconds to render (default: the whole video; 4 for the clip and stills)
+  --frames N          number of frames (overrides --duration)
+  --start S           host time of the first frame (default 0)
+  --bpm N             tempo for the bar phase, 4/4 (default 120)
+  --set Name=value    set a parameter before the first frame, repeatable; value is a number
+                      in the parameter's range, or an option label ("Material=Gas Fire")
+  --pad               hand the plugin input textures with power-of-two padded storage
+  --background B      checker | black | white: what formats without alpha show (default checker)
+  --quiet             no progress line
+
+output formats:
+)";
+
+}  // namespace cli

@@ -1,0 +1,34 @@
+// ffgl-render: a headless FFGL host on the command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "FrameSink.h"
+#include "Options.h"
+
+namespace cli {
+
+std::unique_ptr<host::GLContext> openContext(std::string* error)
+{
+    auto context = host::GLContext::create(error);
+    if (context && !host::GLContext::loadGL(error))
+        return nullptr;
+    return context;
+}
+
+}  // namespace cli
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string command = args.empty() ? "" : args[0];
+    const std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
+    if (command == "info")
+        return cli::runInfo(rest);
+    if (command == "render")
+        return cli::runRender(rest);
+    const bool asked = command == "help" || command == "--help" || command == "-h";
+    std::fprintf(asked ? stdout : stderr, "%s%s", cli::kUsage, host::describeOutputFormats().c_str());
+    return asked ? 0 : 2;
+}
