@@ -1,17 +1,78 @@
-// Placeholder until the composition lands: the body runs as written.
+// Composition of an effect body into complete fragment program texts: string work only.
 #include "fx/Composition.h"
 
+#include "glsl/Embedded.h"
+
 namespace fx {
+namespace {
+
+const char* const kMainName = "void main()";
+const char* const kVariantMainLine[] = {
+    "\nvoid main() { fragColor = clamp( fxPre( i_uv / maxUV ), vec4( -65000.0 ), vec4( 65000.0 ) ); }\n",
+    "\nvoid main() { fragColor = clamp( fxState( i_uv / maxUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }\n",
+};
+
+// Globals every composed program shares; the main program also reads the inertia inputs.
+const char* const kSharedGlobals = "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n";
+const char* const kMainOnlyGlobals = "uniform sampler2D inertiaField;\nuniform float fxInertiaPre;\n";
+
+void replaceFirst(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+}
+
+// No word-boundary test on purpose: effect authors rely on the plain text rule.
+void replaceEvery(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string defineLine(const char* name, bool on) { return std::string("#define ") + name + (on ? " 1\n" : " 0\n"); }
+
+// Prelude, body and closing main, rewritten to the hardened calls, behind the hardened block.
+std::string hardenedProgram(const std::string& body, const char* closingMain)
+{
+    std::string tail = std::string(glsl::prelude) + body + closingMain;
+    return glsl::hardened_maths + hardenCalls(tail);
+}
+
+enum class Variant { PrePass = 0, State = 1 };
+
+std::string composeVariant(const std::string& body, Variant variant)
+{
+    std::string edited = body;
+    replaceFirst(edited, kMainName, "void fxUnusedMainVek()");
+    const char* define = variant == Variant::PrePass ? "FX_PRE" : "FX_STATE";
+    return defineLine(define, true) + kSharedGlobals
+           + hardenedProgram(edited, kVariantMainLine[static_cast<int>(variant)]);
+}
+
+}  // namespace
 
 bool bodyUsesPhysics(const std::string& body)
 {
     return body.find("bodyVel") != std::string::npos || body.find("inertia") != std::string::npos;
 }
 
-std::string& hardenCalls(std::string& text) { return text; }
+std::string composeMainText(const std::string& body, const CompositionSwitches& switches)
+{
+    std::string edited = body;
+    replaceFirst(edited, kMainName, "void fxMainVek()");
+    replaceEvery(edited, "i_uv", "fxUV");
 
-std::string composeMainText(const std::string& body, const CompositionSwitches&) { return "\nuniform vec2 maxUV;\n" + body; }
-std::string composePrePassText(const std::string& body) { return body; }
-std::string composeStateText(const std::string& body) { return body; }
+    // A body that handles the body's motion itself never gets the generic drift on top.
+    const bool genericInertia = switches.genericInertia && !bodyUsesPhysics(body);
+    const std::string head = defineLine("FX_GENERIC_INERTIA", genericInertia)
+                             + defineLine("FX_MAKE_3D", switches.make3D)
+                             + defineLine("FX_MOTION_REVEAL", switches.motionReveal)
+                             + defineLine("FX_BRAND", switches.brand) + kSharedGlobals + kMainOnlyGlobals;
+    return head + hardenedProgram(edited, glsl::wrapper_main);
+}
+
+std::string composePrePassText(const std::string& body) { return composeVariant(body, Variant::PrePass); }
+std::string composeStateText(const std::string& body) { return composeVariant(body, Variant::State); }
 
 }  // namespace fx

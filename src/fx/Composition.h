@@ -6,7 +6,7 @@ namespace fx {
 
 // Compile-time switches of the main program (the four FX_ defines).
 struct CompositionSwitches {
-    bool genericInertia = true;
+    bool genericInertia = true;  // also off whenever bodyUsesPhysics(body)
     bool make3D = false;
     bool motionReveal = false;
     bool brand = false;

@@ -1,0 +1,74 @@
+#pragma once
+// Compiles composed effect programs the way the plugin does (SDK fragment header, one float
+// uniform per ZedoDovo parameter, composed text; effect vertex program) and evaluates GLSL
+// expressions on the GPU by drawing them into a float target.
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fx/Composition.h"
+#include "gpu/GL.h"
+
+namespace zdtest {
+
+using Vec4 = std::array<float, 4>;
+
+// The 22 ZedoDovo parameter names in host order.
+const std::vector<std::string>& zedoDovoParameterNames();
+
+// Fragment header + "uniform float <Name>;" per ZedoDovo parameter + the composed text.
+std::string effectFragmentText(const std::string& composedText);
+
+// Compiles and links; returns the program, or 0 with the GL log in *log. Caller deletes it.
+GLuint linkProgram(const std::string& vertexText, const std::string& fragmentText, std::string* log);
+
+// Runs glslangValidator on the text for a stage ("vert", "geom", "frag").
+bool glslangAccepts(const std::string& text, const std::string& stage, std::string* log);
+
+// A w x h RGBA32F texture from rows bottom first; nearest filtering unless linear. Caller deletes.
+GLuint makeFloatTexture(int w, int h, const std::vector<float>& rgba, bool linear = false);
+// A w x h texture with every texel the same colour.
+GLuint makeUniformTexture(const Vec4& colour, int w = 4, int h = 4);
+
+struct SamplerInput {
+    std::string name;
+    GLuint texture;
+    int unit;
+};
+
+// Uniform values for one evaluation. Unset values keep these defaults: maxUV (1, 1),
+// resolution (64, 64), fieldTexel (1/16, 1/16); every parameter 0.
+struct EvalInputs {
+    std::vector<std::pair<std::string, float>> floats;
+    std::vector<std::pair<std::string, std::array<float, 2>>> vec2s;
+    std::vector<SamplerInput> samplers;
+};
+
+struct EvalProgram {
+    std::string declarations;  // GLSL placed in the body before its main
+    fx::CompositionSwitches switches{false, false, false, false};
+};
+
+// Evaluates each expression (anything a vec4 can be built from) in its own pixel of an N x 1
+// RGBA32F target, inside the composed main program of a body whose main writes
+// fragColor = vec4(expression). Programs are compiled once per text and kept for the process.
+std::vector<Vec4> evaluate(const std::vector<std::string>& expressions, const EvalInputs& inputs = {},
+                           const EvalProgram& program = {});
+Vec4 evaluate1(const std::string& expression, const EvalInputs& inputs = {}, const EvalProgram& program = {});
+
+// One expression and the vec4 it must give, per channel within tolerance.
+struct EvalCase {
+    std::string expression;
+    Vec4 expected;
+    float tolerance = 1e-5f;
+};
+
+// Evaluates all cases in one draw and reports every channel outside its tolerance.
+void expectCases(const std::vector<EvalCase>& cases, const EvalInputs& inputs = {}, const EvalProgram& program = {});
+
+::testing::AssertionResult near4(const Vec4& actual, const Vec4& expected, float tolerance);
+
+}  // namespace zdtest
