@@ -1,0 +1,115 @@
+#include "CopyPass.h"
+
+#include <vector>
+
+#include "PixelProbe.h"
+#include "benchglsl/Embedded.h"
+
+namespace bench {
+namespace {
+
+std::string shaderLog(GLuint shader)
+{
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> log(static_cast<size_t>(length) + 1, '\0');
+    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    return log.data();
+}
+
+GLuint compileShader(GLenum stage, const char* text, std::string* error)
+{
+    const GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled)
+        return shader;
+    if (error) *error = "copy shader: " + shaderLog(shader);
+    glDeleteShader(shader);
+    return 0;
+}
+
+}  // namespace
+
+bool CopyPass::create(GLuint inputTexture, int width, int height, std::string* error)
+{
+    input_ = inputTexture;
+    width_ = width;
+    height_ = height;
+    if (!target_.create(width, height) || !framebuffer_.create(target_)) {
+        if (error) *error = "cannot create the copy target";
+        return false;
+    }
+    glGenVertexArrays(1, &vertexArray_);
+    return buildProgram(error);
+}
+
+bool CopyPass::buildProgram(std::string* error)
+{
+    const GLuint vertex = compileShader(GL_VERTEX_SHADER, benchglsl::copy_vertex, error);
+    const GLuint fragment = vertex ? compileShader(GL_FRAGMENT_SHADER, benchglsl::copy_fragment, error) : 0;
+    if (!fragment) {
+        glDeleteShader(vertex);
+        return false;
+    }
+    program_ = glCreateProgram();
+    glAttachShader(program_, vertex);
+    glAttachShader(program_, fragment);
+    glLinkProgram(program_);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        if (error) *error = "copy program does not link";
+        return false;
+    }
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "src"), 0);
+    glUseProgram(0);
+    return true;
+}
+
+void CopyPass::drawFrame()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.name());
+    glViewport(0, 0, width_, height_);
+    glUseProgram(program_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, input_);
+    glBindVertexArray(vertexArray_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    consumeFramebuffer(framebuffer_.name());
+}
+
+void CopyPass::release()
+{
+    if (program_)
+        glDeleteProgram(program_);
+    if (vertexArray_)
+        glDeleteVertexArrays(1, &vertexArray_);
+    program_ = vertexArray_ = 0;
+    framebuffer_.release();
+    target_.release();
+}
+
+Timing timeCopyPass(GLuint inputTexture, const Size& size, const FrameCounts& counts, std::string* error)
+{
+    CopyPass copy;
+    Timing timing;
+    if (copy.create(inputTexture, size.width, size.height, error))
+        timing = timeFrames(counts, [&copy](int) {
+            copy.drawFrame();
+            return true;
+        });
+    copy.release();
+    return timing;
+}
+
+}  // namespace bench

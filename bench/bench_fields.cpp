@@ -1,0 +1,148 @@
+// bench_fields: the analysis stage alone (the plugin's fields::AnalysisFields, linked directly)
+// on the host's context, as a ratio to a copy pass of the output size. The stage runs in every
+// frame of the plugin whatever the effect does, so this is the floor under every figure of
+// bench_frame.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BenchOptions.h"
+#include "BenchSetup.h"
+#include "BenchTiming.h"
+#include "CopyPass.h"
+#include "PixelProbe.h"
+#include "ResultTable.h"
+#include "fields/AnalysisFields.h"
+#include "gpu/ScreenQuad.h"
+
+namespace {
+
+using bench::Size;
+
+// ZedoDovo's fixed configuration: the framework's motion group and controls are present and the
+// body leaves inertia to the framework.
+const fields::StageConfig kZedoDovoConfig{true, true, true};
+
+struct Scenario {
+    const char* label;
+    void (*apply)(fields::FrameInputs& in);
+};
+
+const std::vector<Scenario> kScenarios = {
+    {"defaults", [](fields::FrameInputs&) {}},
+    {"Motion_Mode=Motion", [](fields::FrameInputs& in) { in.motionMode = 1.0f; }},
+};
+
+const std::vector<Size> kDefaultSizes = {{1920, 1080}};
+constexpr double kHostFrameStep = 1.0 / 60.0;
+// Above this many output pixels the pipeline has the stage low-pass the inertia at field size.
+constexpr long long kInertiaPrePixels = 4000000;
+constexpr float kScopeFullFrame = 0.0f;  // the plugin's default Scope
+
+fields::FrameInputs defaultInputs(const FFGLTextureStruct& input, const Size& size)
+{
+    fields::FrameInputs in;
+    in.input = &input;
+    in.viewport[2] = in.scaledWidth = size.width;
+    in.viewport[3] = in.scaledHeight = size.height;
+    in.scope = kScopeFullFrame;
+    return in;
+}
+
+FFGLTextureStruct textureRecord(const host::GLTexture& texture)
+{
+    FFGLTextureStruct record{};
+    record.Width = record.HardwareWidth = static_cast<FFUInt32>(texture.width());
+    record.Height = record.HardwareHeight = static_cast<FFUInt32>(texture.height());
+    record.Handle = texture.name();
+    return record;
+}
+
+// Every field the main pass would read, one pixel each, so that no pass of the stage is skipped.
+void consumeFields(const fields::AnalysisFields& stage, bench::TextureProbe& probe)
+{
+    for (GLuint field : {stage.physField(), stage.maskField(), stage.motionField(), stage.revealField(),
+                         stage.inertiaField(), stage.effectiveInput()})
+        probe.consume(field);
+}
+
+bench::Timing timeStage(const Scenario& scenario, const FFGLTextureStruct& input, const Size& size,
+                        const bench::FrameCounts& counts, std::string* error)
+{
+    fields::AnalysisFields stage;
+    ffglex::ScreenQuad quad;
+    bench::TextureProbe probe;
+    bench::Timing timing;
+    fields::FrameInputs in = defaultInputs(input, size);
+    scenario.apply(in);
+    const bool inertiaPre = static_cast<long long>(size.width) * size.height > kInertiaPrePixels;
+    const fields::FieldSize fieldSize = fields::fieldSizeFor(size.width, size.height);
+    if (!quad.initialise() || !stage.buildLeadingPrograms(kZedoDovoConfig) ||
+        !stage.buildTrailingPrograms(kZedoDovoConfig)) {
+        *error = "the stage's programs do not build";
+    } else {
+        timing = bench::timeFrames(counts, [&](int frame) {
+            in.hostTime = frame * kHostFrameStep;
+            if (!stage.ensureTargets(fieldSize, kZedoDovoConfig))
+                return false;
+            stage.run(in, kZedoDovoConfig, inertiaPre, quad);
+            consumeFields(stage, probe);
+            return true;
+        });
+        if (!timing.ok)
+            *error = "the field targets cannot be made";
+    }
+    probe.release();
+    stage.release();
+    quad.release();
+    return timing;
+}
+
+void runSize(const Size& size, const bench::FrameCounts& counts)
+{
+    const std::string sizeText = bench::sizeLabel(size);
+    host::GLTexture inputTexture;
+    std::string error;
+    if (!inputTexture.create(size.width, size.height)) {
+        bench::printFailedRow(sizeText, "input", "cannot create the input texture");
+        return;
+    }
+    inputTexture.upload(bench::inputFrame(size));
+    const FFGLTextureStruct input = textureRecord(inputTexture);
+    const bench::Timing copy = bench::timeCopyPass(inputTexture.name(), size, counts, &error);
+    for (const Scenario& scenario : kScenarios) {
+        if (!copy.ok)
+            break;
+        const bench::Timing timing = timeStage(scenario, input, size, counts, &error);
+        if (timing.ok)
+            bench::printTableRow(sizeText, scenario.label, timing, copy);
+        else
+            bench::printFailedRow(sizeText, scenario.label, error);
+    }
+    if (!copy.ok)
+        bench::printFailedRow(sizeText, "copy pass", error);
+    inputTexture.release();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bench::Options options;
+    std::string error;
+    if (!bench::parseOptions(argc, argv, bench::Options{kDefaultSizes, 0, 0, {}}, &options, &error)) {
+        std::fprintf(stderr, "usage: bench_fields [options]\n%s", error.c_str());
+        return 2;
+    }
+    std::unique_ptr<host::GLContext> context = bench::openContext(&error);
+    if (!context) {
+        std::fprintf(stderr, "bench_fields: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("analysis stage (fields::AnalysisFields) on its own\n\n");
+    bench::printTableHeader("fields");
+    for (const Size& size : options.sizes)
+        runSize(size, bench::frameCountsFor(options, size));
+    bench::printCountsFooter(options);
+    return 0;
+}

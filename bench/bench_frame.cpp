@@ -1,0 +1,178 @@
+// bench_frame: what one frame of the plugin costs when a host drives it, as a ratio to a plain
+// copy pass of the same size measured in the same run. The plugin is spoken to only through
+// plugMain, by the host library. Figures, no verdicts: read them against the copy pass, which is
+// what makes runs on different machines comparable.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BenchOptions.h"
+#include "BenchSetup.h"
+#include "BenchTiming.h"
+#include "CopyPass.h"
+#include "FFGLCall.h"
+#include "ParamSettings.h"
+#include "PixelProbe.h"
+#include "PluginInstance.h"
+#include "PluginLibrary.h"
+#include "ResultTable.h"
+
+#ifndef ZD_PLUGIN_PATH
+#define ZD_PLUGIN_PATH ""
+#endif
+
+namespace {
+
+using bench::Size;
+
+// A row of the table: parameter settings as a user types them ("Name=value", an option by its
+// label), and the one size the row belongs to (all sizes when empty).
+struct Scenario {
+    const char* label;
+    std::vector<const char*> settings;
+    Size onlySize;
+};
+
+const std::vector<Scenario> kScenarios = {
+    {"defaults", {}, {}},
+    {"Studio_3D=1", {"Studio_3D=1"}, {}},
+    {"Motion_Mode=Motion", {"Motion_Mode=Motion"}, {}},
+    {"Render_Scale=Full", {"Render_Scale=Full"}, {3840, 2160}},
+};
+
+const std::vector<Size> kDefaultSizes = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+constexpr Size kInstantiateSize{1920, 1080};
+constexpr double kHostFrameStep = 1.0 / 60.0;
+
+bool appliesTo(const Scenario& scenario, const Size& size)
+{
+    return scenario.onlySize.width == 0 || scenario.onlySize == size;
+}
+
+// Code 18 on its own, timed as a host would see it.
+FFInstanceID instantiate(const host::PluginLibrary& plugin, const Size& size, double* ms)
+{
+    const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(size.width), static_cast<FFUInt32>(size.height)};
+    FFMixed result{};
+    *ms = bench::timeOnce([&] { result = plugin.call(ffgl::FF_INSTANTIATE_GL, host::mixedPointer(&viewport)); });
+    return host::isFailPointer(result) ? nullptr : result.PointerValue;
+}
+
+void deinstantiate(const host::PluginLibrary& plugin, FFInstanceID handle)
+{
+    if (handle)
+        plugin.callUInt(ffgl::FF_DEINSTANTIATE_GL, 0, handle);
+}
+
+bool applySettings(host::PluginInstance& instance, const Scenario& scenario, std::string* error)
+{
+    for (const char* text : scenario.settings) {
+        host::ParamSetting setting;
+        if (!host::parseParamSetting(text, instance.plugin().params(), &setting, error))
+            return false;
+        if (!instance.setParam(setting.index, setting.value)) {
+            *error = std::string("the plugin rejected ") + text;
+            return false;
+        }
+    }
+    return true;
+}
+
+// One host frame: clock, process (17) into the host framebuffer, one pixel read back.
+bench::Timing timePluginFrames(host::PluginInstance& instance, const bench::FrameCounts& counts)
+{
+    return bench::timeFrames(counts, [&instance](int frame) {
+        if (!instance.setTime(frame * kHostFrameStep) || !instance.process())
+            return false;
+        bench::consumeFramebuffer(instance.hostFramebuffer());
+        return true;
+    });
+}
+
+void runScenario(host::PluginLibrary& plugin, const Scenario& scenario, const Size& size, const host::Image& input,
+                 const bench::FrameCounts& counts, const bench::Timing& copy)
+{
+    const std::string sizeText = bench::sizeLabel(size);
+    std::string error;
+    std::unique_ptr<host::PluginInstance> instance = host::PluginInstance::create(plugin, size.width, size.height, &error);
+    if (!instance) {
+        bench::printFailedRow(sizeText, scenario.label, error);
+        return;
+    }
+    bench::Timing timing;
+    if (!applySettings(*instance, scenario, &error))
+        bench::printFailedRow(sizeText, scenario.label, error);
+    else if (!instance->uploadInput(input) || !(timing = timePluginFrames(*instance, counts)).ok)
+        bench::printFailedRow(sizeText, scenario.label, "the plugin failed a frame");
+    else
+        bench::printTableRow(sizeText, scenario.label, timing, copy);
+    instance->release();
+}
+
+void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCounts& counts)
+{
+    const host::Image input = bench::inputFrame(size);
+    host::GLTexture inputTexture;
+    std::string error;
+    bench::Timing copy;
+    if (inputTexture.create(size.width, size.height)) {
+        inputTexture.upload(input);
+        copy = bench::timeCopyPass(inputTexture.name(), size, counts, &error);
+    }
+    inputTexture.release();
+    if (!copy.ok) {
+        bench::printFailedRow(bench::sizeLabel(size), "copy pass", error);
+        return;
+    }
+    for (const Scenario& scenario : kScenarios)
+        if (appliesTo(scenario, size))
+            runScenario(plugin, scenario, size, input, counts, copy);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bench::Options options;
+    std::string error;
+    if (!bench::parseOptions(argc, argv, bench::Options{kDefaultSizes, 0, 0, ZD_PLUGIN_PATH}, &options, &error)) {
+        std::fprintf(stderr, "usage: bench_frame [options] [plugin]\n%s", error.c_str());
+        return 2;
+    }
+    std::unique_ptr<host::GLContext> context = bench::openContext(&error);
+    if (!context) {
+        std::fprintf(stderr, "bench_frame: %s\n", error.c_str());
+        return 1;
+    }
+    std::unique_ptr<host::PluginLibrary> plugin = host::PluginLibrary::load(options.pluginPath, &error);
+    if (!plugin) {
+        std::fprintf(stderr, "bench_frame: %s: %s\n", options.pluginPath.c_str(), error.c_str());
+        return 1;
+    }
+    std::printf("plugin:   %s\n", options.pluginPath.c_str());
+
+    // Both instances stay alive for the whole run, as a host's deck would: the programs they built
+    // stay in the shared cache for every instance made later.
+    double firstMs = 0, secondMs = 0;
+    const FFInstanceID first = instantiate(*plugin, kInstantiateSize, &firstMs);
+    const FFInstanceID second = first ? instantiate(*plugin, kInstantiateSize, &secondMs) : nullptr;
+    if (!first || !second) {
+        std::fprintf(stderr, "bench_frame: the plugin refused to instantiate (code 18)\n");
+        deinstantiate(*plugin, first);
+        return 1;
+    }
+    std::printf("instantiate (code 18, %s): first %.1f ms, second %.1f ms\n\n", bench::sizeLabel(kInstantiateSize).c_str(),
+                firstMs, secondMs);
+
+    bench::printTableHeader("plugin");
+    for (const Size& size : options.sizes) {
+        const bench::FrameCounts counts = bench::frameCountsFor(options, size);
+        runSize(*plugin, size, counts);
+    }
+    bench::printCountsFooter(options);
+
+    deinstantiate(*plugin, second);
+    deinstantiate(*plugin, first);
+    plugin->unload();
+    return 0;
+}
