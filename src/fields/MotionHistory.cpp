@@ -1,0 +1,51 @@
+#include "fields/MotionHistory.h"
+
+#include "fields/FieldPass.h"
+#include "glsl/Embedded.h"
+
+namespace fields {
+
+bool MotionHistory::programReady()
+{
+    if (!program_.isCompiled() && !buildFailed_)
+        buildFailed_ = !program_.build(glsl::common_vs, glsl::field_history);
+    return program_.isCompiled();
+}
+
+bool MotionHistory::ensureTargets(const FieldSize& size)
+{
+    if (pair_.exists())
+        return true;
+    warm_.restart();
+    return pair_.create(size.width, size.height, GL_RGBA8, true);
+}
+
+void MotionHistory::releaseTargets() { pair_.release(); }
+
+void MotionHistory::run(GLuint current, GLuint previous, bool stabilisationDone, float motionSens, float decay,
+                        const ffglex::ScreenQuad& quad)
+{
+    const ffglex::RenderTarget& target = pair_.next();
+    {
+        FieldPass pass(target, program_, {current, previous, pair_.current().texture()});
+        program_.setInt("curTex", 0);
+        program_.setInt("prevTex", 1);
+        program_.setInt("histTex", 2);
+        program_.setVec2("texel", 1.0f / target.width(), 1.0f / target.height());
+        program_.setFloat("thr", historyThreshold(motionSens));
+        program_.setFloat("decay", decay);
+        program_.setFloat("warm", warm_.done() && stabilisationDone ? 1.0f : 0.0f);
+        quad.draw();
+    }
+    pair_.flip();
+    warm_.step();
+}
+
+void MotionHistory::release()
+{
+    program_.release();
+    buildFailed_ = false;
+    pair_.release();
+}
+
+}  // namespace fields

@@ -1,0 +1,61 @@
+#pragma once
+// The physics field: body velocity from optical flow of the mask field, spread over the body, and
+// a damped spring per texel driven by the body's acceleration; plus the stage's frame interval and
+// the inertia low-pass for large outputs.
+//
+// Each frame costs two field-resolution draws: the flow terms (central differences and temporal
+// change of the flow signal, once per texel into a float field) and one physics draw that writes
+// the physics velocity and the physics field together through two outputs. Because the flow terms
+// are linear in the field's texels, one bilinear read of them per window position gives the
+// window sums that five reads of the signal would.
+#include "fields/DualTargetFramebuffer.h"
+#include "fields/FieldRules.h"
+#include "fields/TargetPair.h"
+#include "gpu/ScreenQuad.h"
+#include "gpu/Shader.h"
+
+namespace fields {
+
+class PhysicsStage {
+public:
+    bool buildPhysicsPrograms();  // flow terms and physics
+    bool buildInertiaProgram();
+
+    // Recreates the physics and physics velocity pairs (cleared), the flow-term field and, with
+    // generic inertia, the inertia target; restarts the warm-up and the clock.
+    bool createTargets(const FieldSize& size, bool withInertia);
+
+    // Advances the clock, runs the physics step and, with inertiaPre, the inertia low-pass.
+    // Returns this frame's interval.
+    float run(GLuint maskField, const FrameInputs& in, bool inertiaPre, const ffglex::ScreenQuad& quad);
+
+    GLuint field() const { return phys_.current().texture(); }
+    GLuint velocityField() const { return physV_.current().texture(); }
+    GLuint inertiaField() const { return inertia_.exists() ? inertia_.texture() : 0; }
+
+    void release();
+
+    // Texels the flow-term field extends beyond the field on every side: the 5x5 window reaches
+    // three texels out, and bilinear reads there touch one more.
+    static constexpr int kFlowPad = 4;
+
+private:
+    bool createOutputs();
+    void flowTermPass(GLuint maskField, float dt, const ffglex::ScreenQuad& quad);
+    void physicsPass(GLuint maskField, float dt, float inertia, const ffglex::ScreenQuad& quad);
+    void inertiaPass(const FrameInputs& in, const ffglex::ScreenQuad& quad);
+    void setFieldGeometry(ffglex::Shader& program) const;
+
+    ffglex::Shader flowProgram_;
+    ffglex::Shader physicsProgram_;
+    ffglex::Shader inertiaProgram_;
+    TargetPair phys_;   // body velocity, spring displacement
+    TargetPair physV_;  // spring velocity, the frame's soft mask and luma; flips with phys_
+    ffglex::RenderTarget flowTerms_;
+    DualTargetFramebuffer outputs_[2];  // slot s: physV_ slot s at output 0, phys_ slot s at output 1
+    ffglex::RenderTarget inertia_;
+    WarmUp warm_;
+    FrameInterval clock_;
+};
+
+}  // namespace fields

@@ -1,0 +1,87 @@
+#include "fields/StabilisationStage.h"
+
+#include "fields/FieldPass.h"
+#include "glsl/Embedded.h"
+
+namespace fields {
+
+bool StabilisationStage::buildProgram() { return program_.build(glsl::common_vs, glsl::field_stabilise); }
+
+GLuint StabilisationStage::run(const FrameInputs& in, const StageConfig& config, float amin, float decay,
+                               const ffglex::ScreenQuad& quad)
+{
+    const bool motionOn = motionSwitchOn(config, in);
+    if (!edgeStabilisationOn(in) && !motionOn) {
+        activeLastFrame_ = false;
+        historyLastFrame_ = false;
+        return in.input->Handle;
+    }
+    noteSwitches(motionOn);
+
+    const FieldSize size = stabilisationSizeFor(*in.input, in.renderScale, in.scaledWidth, in.scaledHeight);
+    if (!ensureTargets(size))
+        return in.input->Handle;
+    const bool historyReady = motionOn && prepareHistory(size);
+
+    stabilisationPass(in.input->Handle, amin, quad);
+    if (historyReady)
+        history_.run(pair_.current().texture(), pair_.next().texture(), warm_.done(), in.motionSens, decay, quad);
+    return pair_.current().texture();
+}
+
+// Switching the stage on, or motion on while it runs, restarts the warm-ups.
+void StabilisationStage::noteSwitches(bool motionOn)
+{
+    if (!activeLastFrame_) {
+        warm_.restart();
+        history_.restartWarmUp();
+    }
+    if (motionOn && !historyLastFrame_)
+        history_.restartWarmUp();
+    activeLastFrame_ = true;
+    historyLastFrame_ = motionOn;
+}
+
+// A new size (or a pair that is missing, e.g. after a failed creation) recreates the pair and
+// drops the history, which has the same size.
+bool StabilisationStage::ensureTargets(const FieldSize& size)
+{
+    if (size == size_ && pair_.exists())
+        return true;
+    history_.releaseTargets();
+    size_ = size;
+    warm_.restart();
+    history_.restartWarmUp();
+    return pair_.create(size.width, size.height, GL_RGBA8, true);
+}
+
+bool StabilisationStage::prepareHistory(const FieldSize& size)
+{
+    return history_.programReady() && history_.ensureTargets(size);
+}
+
+void StabilisationStage::stabilisationPass(GLuint input, float amin, const ffglex::ScreenQuad& quad)
+{
+    {
+        FieldPass pass(pair_.next(), program_, {input, pair_.current().texture()});
+        program_.setInt("inputTexture", 0);
+        program_.setInt("prevTex", 1);
+        program_.setFloat("amin", amin);
+        program_.setFloat("warm", warm_.flag());
+        quad.draw();
+    }
+    pair_.flip();
+    warm_.step();
+}
+
+void StabilisationStage::release()
+{
+    program_.release();
+    pair_.release();
+    size_ = {};
+    activeLastFrame_ = false;
+    historyLastFrame_ = false;
+    history_.release();
+}
+
+}  // namespace fields

@@ -1,0 +1,41 @@
+#pragma once
+// The stabilisation stage: while edge smoothing (Scope "Person") or motion is on, a full-resolution
+// copy of the input whose alpha edge is smoothed over time replaces the host's input for the rest
+// of the frame; with motion on, the motion history follows from the last two copies.
+#include "fields/FieldRules.h"
+#include "fields/MotionHistory.h"
+#include "fields/TargetPair.h"
+#include "gpu/ScreenQuad.h"
+#include "gpu/Shader.h"
+
+namespace fields {
+
+class StabilisationStage {
+public:
+    bool buildProgram();
+
+    // Returns the effective input: the stabilised copy written this frame, or the host's texture
+    // when the stage is off or its targets can't be made.
+    GLuint run(const FrameInputs& in, const StageConfig& config, float amin, float decay, const ffglex::ScreenQuad& quad);
+
+    const MotionHistory& history() const { return history_; }
+
+    // Frees everything and forgets the last frame's switches.
+    void release();
+
+private:
+    void noteSwitches(bool motionOn);
+    bool ensureTargets(const FieldSize& size);
+    bool prepareHistory(const FieldSize& size);
+    void stabilisationPass(GLuint input, float amin, const ffglex::ScreenQuad& quad);
+
+    ffglex::Shader program_;
+    TargetPair pair_;
+    FieldSize size_;
+    WarmUp warm_;
+    bool activeLastFrame_ = false;
+    bool historyLastFrame_ = false;
+    MotionHistory history_;
+};
+
+}  // namespace fields

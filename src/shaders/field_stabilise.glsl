@@ -1,0 +1,20 @@
+#version 410 core
+// Edge stabilisation at full resolution: the input's alpha follows small flicker only at the rate
+// amin (changes of 0.45 or more pass at once). Where the current alpha has nearly vanished, the
+// previous frame's colour stays while its alpha fades. Samples the whole storage area.
+in vec2 uv;
+out vec4 fragColor;
+uniform sampler2D inputTexture;
+uniform sampler2D prevTex;
+uniform float amin;
+uniform float warm;
+
+void main()
+{
+    vec4 c = texture(inputTexture, uv);
+    vec4 p = texture(prevTex, uv);
+    float k = clamp(amin + smoothstep(0.1, 0.45, abs(c.a - p.a)), 0.0, 1.0);
+    float a = warm > 0.5 ? mix(p.a, c.a, k) : c.a;
+    vec3 straight = c.a > 0.02 ? c.rgb / c.a : (p.a > 1e-3 ? p.rgb / p.a : vec3(0.0));
+    fragColor = vec4(straight * a, a);
+}
