@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the plugin and the benchmarks (Release) and prints their tables: bench_frame (the plugin
+# driven through plugMain at 1280x720, 1920x1080 and 3840x2160) and, when built, bench_fields (the
+# analysis stage alone). Arguments go to bench_frame, e.g. --sizes 1920x1080 --frames 10.
+# BUILD_DIR picks another build directory (default build/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${BUILD_DIR:-build}"
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZD_BUILD_HOST=ON -DZD_BUILD_BENCH=ON
+cmake --build "$build" -j"$(nproc)" --target bench_frame
+if grep -q '^ZD_BENCH_FIELDS:BOOL=ON' "$build/CMakeCache.txt"; then
+  cmake --build "$build" -j"$(nproc)" --target bench_fields
+fi
+
+"$build/bench/bench_frame" "$@"
+if [ -x "$build/bench/bench_fields" ]; then
+  echo
+  "$build/bench/bench_fields"
+fi
