@@ -10,6 +10,9 @@
 
 namespace bench {
 
+// The host clock advances this much per frame (a 60 Hz output).
+constexpr double kHostFrameStep = 1.0 / 60.0;
+
 // Creates the context, loads GL and prints the renderer line; nullptr with a message on failure.
 std::unique_ptr<host::GLContext> openContext(std::string* error);
 

@@ -34,7 +34,6 @@ const std::vector<Scenario> kScenarios = {
 };
 
 const std::vector<Size> kDefaultSizes = {{1920, 1080}};
-constexpr double kHostFrameStep = 1.0 / 60.0;
 // Above this many output pixels the pipeline has the stage low-pass the inertia at field size.
 constexpr long long kInertiaPrePixels = 4000000;
 constexpr float kScopeFullFrame = 0.0f;  // the plugin's default Scope
@@ -82,7 +81,7 @@ bench::Timing timeStage(const Scenario& scenario, const FFGLTextureStruct& input
         *error = "the stage's programs do not build";
     } else {
         timing = bench::timeFrames(counts, [&](int frame) {
-            in.hostTime = frame * kHostFrameStep;
+            in.hostTime = frame * bench::kHostFrameStep;
             if (!stage.ensureTargets(fieldSize, kZedoDovoConfig))
                 return false;
             stage.run(in, kZedoDovoConfig, inertiaPre, quad);

@@ -42,7 +42,6 @@ const std::vector<Scenario> kScenarios = {
 
 const std::vector<Size> kDefaultSizes = {{1280, 720}, {1920, 1080}, {3840, 2160}};
 constexpr Size kInstantiateSize{1920, 1080};
-constexpr double kHostFrameStep = 1.0 / 60.0;
 
 bool appliesTo(const Scenario& scenario, const Size& size)
 {
@@ -82,7 +81,7 @@ bool applySettings(host::PluginInstance& instance, const Scenario& scenario, std
 bench::Timing timePluginFrames(host::PluginInstance& instance, const bench::FrameCounts& counts)
 {
     return bench::timeFrames(counts, [&instance](int frame) {
-        if (!instance.setTime(frame * kHostFrameStep) || !instance.process())
+        if (!instance.setTime(frame * bench::kHostFrameStep) || !instance.process())
             return false;
         bench::consumeFramebuffer(instance.hostFramebuffer());
         return true;
@@ -99,13 +98,15 @@ void runScenario(host::PluginLibrary& plugin, const Scenario& scenario, const Si
         bench::printFailedRow(sizeText, scenario.label, error);
         return;
     }
-    bench::Timing timing;
-    if (!applySettings(*instance, scenario, &error))
-        bench::printFailedRow(sizeText, scenario.label, error);
-    else if (!instance->uploadInput(input) || !(timing = timePluginFrames(*instance, counts)).ok)
-        bench::printFailedRow(sizeText, scenario.label, "the plugin failed a frame");
-    else
-        bench::printTableRow(sizeText, scenario.label, timing, copy);
+    if (applySettings(*instance, scenario, &error) && instance->uploadInput(input)) {
+        const bench::Timing timing = timePluginFrames(*instance, counts);
+        if (timing.ok)
+            bench::printTableRow(sizeText, scenario.label, timing, copy);
+        else
+            bench::printFailedRow(sizeText, scenario.label, "the plugin failed a frame");
+    } else {
+        bench::printFailedRow(sizeText, scenario.label, error.empty() ? "cannot upload the input" : error);
+    }
     instance->release();
 }
 

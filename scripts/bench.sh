@@ -9,12 +9,14 @@ build="${BUILD_DIR:-build}"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZD_BUILD_HOST=ON -DZD_BUILD_BENCH=ON
 cmake --build "$build" -j"$(nproc)" --target bench_frame
+fields=no
 if grep -q '^ZD_BENCH_FIELDS:BOOL=ON' "$build/CMakeCache.txt"; then
   cmake --build "$build" -j"$(nproc)" --target bench_fields
+  fields=yes
 fi
 
 "$build/bench/bench_frame" "$@"
-if [ -x "$build/bench/bench_fields" ]; then
+if [ "$fields" = yes ]; then
   echo
   "$build/bench/bench_fields"
 fi
