@@ -12,7 +12,8 @@ constexpr FrameCounts kLargeOutputCounts{3, 10};
 
 const char* const kUsage =
     "options:\n"
-    "  --sizes WxH[,WxH...]  output sizes (default 1280x720,1920x1080,3840x2160 for frames)\n"
+    "  --sizes WxH[,WxH...]  output sizes (bench_frame: 1280x720,1920x1080,3840x2160; bench_fields:\n"
+    "                        1920x1080)\n"
     "  --frames N            timed frames per row (default 30; 10 above 4 million pixels)\n"
     "  --warmup N            untimed frames first (default 5; 3 above 4 million pixels)\n"
     "  [plugin]              the plugin module (bench_frame; default: the one built alongside)\n";
@@ -62,7 +63,7 @@ bool parseOptions(int argc, char** argv, const Options& defaults, Options* out, 
         const bool hasValue = i + 1 < argc;
         bool ok = true;
         if (arg == "--help" || arg == "-h")
-            ok = false;
+            out->help = true;
         else if (arg == "--sizes")
             ok = hasValue && parseSizeList(argv[++i], &out->sizes);
         else if (arg == "--frames")
@@ -74,11 +75,13 @@ bool parseOptions(int argc, char** argv, const Options& defaults, Options* out, 
         else
             ok = false;
         if (!ok) {
-            *error = (arg == "--help" || arg == "-h" ? std::string() : "bad option near '" + arg + "'\n") + kUsage;
+            *error = "bad option near '" + arg + "'\n" + kUsage;
             return false;
         }
     }
-    return true;
+    if (out->help)
+        *error = kUsage;
+    return !out->help;
 }
 
 FrameCounts frameCountsFor(const Options& options, const Size& size)

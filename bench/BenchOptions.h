@@ -19,6 +19,7 @@ struct Options {
     int frames = 0;  // timed frames; 0: the default of each size
     int warmup = 0;  // warm-up frames; 0: the default of each size
     std::string pluginPath;  // bench_frame only
+    bool help = false;       // --help: parsing "fails" with the usage text as the message
 };
 
 // --sizes WxH[,WxH...] --frames N --warmup N [plugin path]. `defaults` supplies what is not given.

@@ -20,13 +20,24 @@ const char* glText(GLenum name)
 
 }  // namespace
 
-std::unique_ptr<host::GLContext> openContext(std::string* error)
+Start startBenchmark(const char* name, int argc, char** argv, const Options& defaults)
 {
-    std::unique_ptr<host::GLContext> context = host::GLContext::create(error);
-    if (!context || !host::GLContext::loadGL(error))
-        return nullptr;
+    Start start;
+    std::string error;
+    if (!parseOptions(argc, argv, defaults, &start.options, &error)) {
+        std::fprintf(stderr, "usage: %s [options]\n%s", name, error.c_str());
+        start.exitCode = start.options.help ? 0 : 2;
+        return start;
+    }
+    start.context = host::GLContext::create(&error);
+    if (!start.context || !host::GLContext::loadGL(&error)) {
+        std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+        start.context.reset();
+        start.exitCode = 1;
+        return start;
+    }
     std::printf("renderer: %s (%s)\n", glText(GL_RENDERER), glText(GL_VERSION));
-    return context;
+    return start;
 }
 
 host::Image inputFrame(const Size& size) { return host::GeneratedClip::render(size.width, size.height, kClipMoment); }

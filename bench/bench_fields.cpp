@@ -127,17 +127,10 @@ void runSize(const Size& size, const bench::FrameCounts& counts)
 
 int main(int argc, char** argv)
 {
-    bench::Options options;
-    std::string error;
-    if (!bench::parseOptions(argc, argv, bench::Options{kDefaultSizes, 0, 0, {}}, &options, &error)) {
-        std::fprintf(stderr, "usage: bench_fields [options]\n%s", error.c_str());
-        return 2;
-    }
-    std::unique_ptr<host::GLContext> context = bench::openContext(&error);
-    if (!context) {
-        std::fprintf(stderr, "bench_fields: %s\n", error.c_str());
-        return 1;
-    }
+    const bench::Start start = bench::startBenchmark("bench_fields", argc, argv, bench::Options{kDefaultSizes, 0, 0, {}});
+    if (!start.context)
+        return start.exitCode;
+    const bench::Options& options = start.options;
     std::printf("analysis stage (fields::AnalysisFields) on its own\n\n");
     bench::printTableHeader("fields");
     for (const Size& size : options.sizes)

@@ -134,17 +134,12 @@ void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCo
 
 int main(int argc, char** argv)
 {
-    bench::Options options;
+    const bench::Start start =
+        bench::startBenchmark("bench_frame", argc, argv, bench::Options{kDefaultSizes, 0, 0, ZD_PLUGIN_PATH});
+    if (!start.context)
+        return start.exitCode;
+    const bench::Options& options = start.options;
     std::string error;
-    if (!bench::parseOptions(argc, argv, bench::Options{kDefaultSizes, 0, 0, ZD_PLUGIN_PATH}, &options, &error)) {
-        std::fprintf(stderr, "usage: bench_frame [options] [plugin]\n%s", error.c_str());
-        return 2;
-    }
-    std::unique_ptr<host::GLContext> context = bench::openContext(&error);
-    if (!context) {
-        std::fprintf(stderr, "bench_frame: %s\n", error.c_str());
-        return 1;
-    }
     std::unique_ptr<host::PluginLibrary> plugin = host::PluginLibrary::load(options.pluginPath, &error);
     if (!plugin) {
         std::fprintf(stderr, "bench_frame: %s: %s\n", options.pluginPath.c_str(), error.c_str());
