@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "fx/Composition.h"
+#include "glsl/Embedded.h"
 
 using namespace ffgl;
 using ffglqs::ParamOption;
 using ffglqs::ParamRange;
 
-FXBase::FXBase() = default;
+FXBase::FXBase() : compositeText_(glsl::composite) {}
 FXBase::~FXBase() = default;
 
 void FXBase::BeforeMainDraw() { baseHooksReached_ |= kBeforeMainDraw; }

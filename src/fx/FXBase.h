@@ -47,6 +47,8 @@ protected:
 
     bool brand_ = false;
     bool motionAnalysis_ = false;
+    // Fragment text of the render-scale upscale (replaceable, e.g. by tests).
+    std::string compositeText_;
 
 private:
     enum Hook : unsigned { kBeforeMainDraw = 1, kAfterMainDraw = 2, kAfterAnalysis = 4, kBrandBefore = 8, kBrandAfter = 16 };

@@ -1,32 +1,245 @@
-// The frame pipeline. For now: the main pass straight into the host's framebuffer.
+// The frame pipeline: analysis fields, the main pass with the composed program (straight into the
+// host's framebuffer or into a pooled render-scale target that is then upscaled), and the GL
+// initialise / de-initialise hooks. The host gets its GL state back as it handed it over.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "fx/FXBase.h"
+#include "glsl/Embedded.h"
+#include "gpu/GLObjectCounts.h"
 #include "gpu/ScopedBindings.h"
 
 using namespace ffgl;
 
-FFResult FXBase::Init() { return FF_SUCCESS; }
+namespace {
 
-void FXBase::Clean() {}
+// Texture units of the main program.
+enum Unit : GLuint {
+    kUnitInput = 0,
+    kUnitMask = 1,
+    kUnitMotion = 3,
+    kUnitPhysics = 5,
+    kUnitReveal = 6,
+    kUnitInertia = 15,
+};
 
-FFResult FXBase::Render(ProcessOpenGLStruct* frame)
+constexpr double kFullScaleLimit = 0.999;
+
+void bindOnUnit(GLuint unit, GLuint texture)
 {
-    if (!frame || frame->numInputTextures < 1 || !frame->inputTextures || !frame->inputTextures[0])
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+GLuint makeZeroTexture()
+{
+    const GLuint texture = ffglex::genTexture();
+    if (!texture)
+        return 0;
+    const unsigned char zero[4] = {0, 0, 0, 0};
+    ffglex::Scoped2DTextureBinding binding(texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return texture;
+}
+
+// Clear colour, restored when the frame ends: offscreen targets are cleared to transparent.
+class ScopedClearColor {
+public:
+    ScopedClearColor() { glGetFloatv(GL_COLOR_CLEAR_VALUE, saved_); }
+    ~ScopedClearColor() { glClearColor(saved_[0], saved_[1], saved_[2], saved_[3]); }
+
+private:
+    GLfloat saved_[4] = {};
+};
+
+}  // namespace
+
+struct FXBase::FrameContext {
+    const FFGLTextureStruct* input = nullptr;
+    float maxU = 1.0f, maxV = 1.0f;
+    GLint viewport[4] = {0, 0, 0, 0};  // the host's, read before any pass
+    double renderScale = 1.0;
+    fx::ScaledSize scaled;
+    bool inertiaPre = false;
+
+    void restoreViewport() const { glViewport(viewport[0], viewport[1], viewport[2], viewport[3]); }
+};
+
+fields::StageConfig FXBase::stageConfig() const
+{
+    fields::StageConfig config;
+    config.motionField = motionAnalysis_;
+    config.motionControls = motionControls_;
+    config.genericInertia = genericInertia_;
+    return config;
+}
+
+FFResult FXBase::Init()
+{
+    const fields::StageConfig config = stageConfig();
+    if (!fields_.buildLeadingPrograms(config) || !fields_.buildTrailingPrograms(config))
         return FF_FAIL;
-    const FFGLTextureStruct& input = *frame->inputTextures[0];
-    const float maxU = input.HardwareWidth ? static_cast<float>(input.Width) / input.HardwareWidth : 1.0f;
-    const float maxV = input.HardwareHeight ? static_cast<float>(input.Height) / input.HardwareHeight : 1.0f;
+    zeroTexture_ = makeZeroTexture();
+    return zeroTexture_ ? FF_SUCCESS : FF_FAIL;
+}
+
+void FXBase::Clean()
+{
+    fields_.release();
+    composite_.release();
+    compositeFailed_ = false;
+    ffglex::TargetPool::release(renderScaleSlot_);
+    renderScaleSize_ = {};
+    ffglex::deleteTexture(zeroTexture_);
+}
+
+fields::FrameInputs FXBase::frameInputs(const FFGLTextureStruct& input, const FrameContext& frame) const
+{
+    fields::FrameInputs in;
+    in.input = &input;
+    in.maxU = frame.maxU;
+    in.maxV = frame.maxV;
+    in.hostTime = hostTime;
+    for (int i = 0; i < 4; ++i)
+        in.viewport[i] = frame.viewport[i];
+    in.renderScale = static_cast<float>(frame.renderScale);
+    in.scaledWidth = frame.scaled.width;
+    in.scaledHeight = frame.scaled.height;
+    in.maskSource = ParamValue("Mask_Source", in.maskSource);
+    in.scope = ParamValue("Scope", in.scope);
+    in.lumaKey = ParamValue("Luma_Key", in.lumaKey);
+    in.edgeSmooth = ParamValue("Edge_Smooth", in.edgeSmooth);
+    in.motionMode = ParamValue("Motion_Mode", 0.0f);
+    in.motion = ParamValue("Motion", 0.0f);
+    in.motionSens = ParamValue("Motion_Sens", in.motionSens);
+    in.motionDecay = ParamValue("Motion_Decay", in.motionDecay);
+    in.inertia = ParamValue("Inertia", in.inertia);
+    return in;
+}
+
+FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
+{
+    if (!frameData || frameData->numInputTextures < 1 || !frameData->inputTextures || !frameData->inputTextures[0])
+        return FF_FAIL;
+    const FFGLTextureStruct& input = *frameData->inputTextures[0];
+    if (input.Handle == 0 || input.Width == 0 || input.Height == 0 || input.HardwareWidth < input.Width ||
+        input.HardwareHeight < input.Height)
+        return FF_FAIL;
+
+    const fields::StageConfig config = stageConfig();
+    if (!fields_.ensureTargets(fields::fieldSizeFor(currentViewport.width, currentViewport.height), config))
+        return FF_FAIL;
+
+    ScopedClearColor clearColor;
+    FrameContext frame;
+    frame.input = &input;
+    frame.maxU = static_cast<float>(input.Width) / static_cast<float>(input.HardwareWidth);
+    frame.maxV = static_cast<float>(input.Height) / static_cast<float>(input.HardwareHeight);
+    glGetIntegerv(GL_VIEWPORT, frame.viewport);
+    const auto vw = static_cast<unsigned>(std::max(frame.viewport[2], 0));
+    const auto vh = static_cast<unsigned>(std::max(frame.viewport[3], 0));
+    frame.renderScale = fx::renderScaleFactor(ParamValue("Render_Scale", 0.0f), vw, vh);
+    frame.scaled = fx::scaledSize(vw, vh, frame.renderScale);
+    frame.inertiaPre = fx::inertiaPreFilter(genericInertia_, frame.scaled);
+
+    fields_.run(frameInputs(input, frame), config, frame.inertiaPre, quad);
+    frame.restoreViewport();
+    if (hookOverridden(kAfterAnalysis))
+        AfterAnalysis();
+
+    const bool offscreen = chooseRenderScaleTarget(frame);
     {
-        ffglex::ScopedProgramBinding program(shader.program());
-        ffglex::ScopedTextureUnit unit0(0);
-        ffglex::Scoped2DTextureBinding inputBinding(input.Handle);
-        shader.setInt("inputTexture", 0);
-        shader.setVec2("maxUV", maxU, maxV);
-        shader.setFloat("beatClock", beatClock_.advance(barPhase));
-        if (hookOverridden(kBeforeMainDraw))
-            BeforeMainDraw();
-        quad.draw();
-        if (hookOverridden(kAfterMainDraw))
-            AfterMainDraw();
+        // While the main pass draws offscreen, the host's framebuffers wait here.
+        std::optional<ffglex::ScopedFramebufferBinding> target;
+        if (offscreen) {
+            target.emplace(renderScaleSlot_ ? renderScaleSlot_->target.framebuffer() : 0);
+            glViewport(0, 0, renderScaleSize_.width, renderScaleSize_.height);
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        drawMainPass(frame, offscreen);
     }
+    if (offscreen)
+        drawComposite(frame);
+    frame.restoreViewport();
+    glActiveTexture(GL_TEXTURE0);
     return FF_SUCCESS;
+}
+
+bool FXBase::chooseRenderScaleTarget(const FrameContext& frame)
+{
+    if (frame.renderScale >= kFullScaleLimit)
+        return false;
+    if (!composite_.isCompiled() && !compositeFailed_)
+        compositeFailed_ = !composite_.build(glsl::common_vs, compositeText_);
+    if (composite_.isCompiled() &&
+        ffglex::TargetPool::acquire(renderScaleSlot_, static_cast<unsigned>(frame.scaled.width),
+                                    static_cast<unsigned>(frame.scaled.height))) {
+        renderScaleSize_ = frame.scaled;
+        return true;
+    }
+    renderScaleSize_ = {};
+    return false;
+}
+
+void FXBase::drawMainPass(const FrameContext& frame, bool offscreen)
+{
+    ffglex::ScopedProgramBinding program(shader.program());
+    ffglex::ScopedTextureUnit unit0(kUnitInput);
+    ffglex::Scoped2DTextureBinding inputBinding(fields_.effectiveInput() ? fields_.effectiveInput() : frame.input->Handle);
+    shader.setInt("inputTexture", kUnitInput);
+    shader.setVec2("maxUV", frame.maxU, frame.maxV);
+    shader.setVec2("fieldTexel", fields_.fieldTexelX(), fields_.fieldTexelY());
+    if (offscreen)
+        shader.setVec2("resolution", static_cast<float>(renderScaleSize_.width), static_cast<float>(renderScaleSize_.height));
+    else
+        shader.setVec2("resolution", static_cast<float>(currentViewport.width), static_cast<float>(currentViewport.height));
+
+    bindOnUnit(kUnitMask, fields_.maskField());
+    shader.setInt("maskField", kUnitMask);
+    shader.setFloat("beatClock", beatClock_.advance(barPhase));
+    if (motionAnalysis_) {
+        bindOnUnit(kUnitMotion, fields_.motionField());
+        shader.setInt("motionField", kUnitMotion);
+    }
+    bindOnUnit(kUnitPhysics, fields_.physField());
+    shader.setInt("physField", kUnitPhysics);
+    if (genericInertia_) {
+        if (frame.inertiaPre) {
+            bindOnUnit(kUnitInertia, fields_.inertiaField());
+            shader.setInt("inertiaField", kUnitInertia);
+        }
+        shader.setFloat("fxInertiaPre", frame.inertiaPre ? 1.0f : 0.0f);
+    }
+    if (motionControls_) {
+        bindOnUnit(kUnitReveal, fields_.revealField() ? fields_.revealField() : zeroTexture_);
+        shader.setInt("revealField", kUnitReveal);
+    }
+
+    if (brand_ && hookOverridden(kBrandBefore))
+        BrandBeforeDraw(shader.program());
+    if (hookOverridden(kBeforeMainDraw))
+        BeforeMainDraw();
+    quad.draw();
+    if (hookOverridden(kAfterMainDraw))
+        AfterMainDraw();
+    if (brand_ && hookOverridden(kBrandAfter))
+        BrandAfterDraw();
+
+    for (GLuint unit : {kUnitPhysics, kUnitReveal, kUnitInertia, kUnitMotion, kUnitMask})
+        bindOnUnit(unit, 0);
+    glActiveTexture(GL_TEXTURE0);  // the scoped unit-0 binding releases on unit 0
+}
+
+void FXBase::drawComposite(const FrameContext& frame)
+{
+    frame.restoreViewport();
+    ffglex::ScopedProgramBinding program(composite_.program());
+    ffglex::ScopedTextureUnit unit0(0);
+    ffglex::Scoped2DTextureBinding source(renderScaleSlot_ ? renderScaleSlot_->target.texture() : 0);
+    composite_.setInt("src", 0);
+    quad.draw();
 }

@@ -50,6 +50,7 @@ public:
     std::string BuildFragmentText(const std::string& code) const;
 
     const ffgl::FrameClock& Clock() const { return clock_; }
+    GLuint GetMainProgram() const { return shader.program(); }
 
 protected:
     // Standard uniforms (time, deltaTime, frame, resolution, bpm, phase) and one per parameter.
