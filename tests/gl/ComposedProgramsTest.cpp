@@ -104,23 +104,15 @@ TEST(ComposedPrograms, StandaloneFrameworkShadersValidate)
 class Wrapper : public ::testing::Test {
 protected:
     void SetUp() override { ZD_REQUIRE_GL(); }
-    void TearDown() override
-    {
-        if (zdtest::ensureGLContext())
-            glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
-    }
-    GLuint texture(const Vec4& colour)
-    {
-        textures_.push_back(zdtest::makeUniformTexture(colour));
-        return textures_.back();
-    }
+    void TearDown() override { textures_.release(); }
+    GLuint texture(const Vec4& colour) { return textures_.uniform(colour); }
     // Physics field with spring displacement d everywhere.
     EvalInputs displaced(float dx, float dy, float amount)
     {
         return EvalInputs{{{"Inertia", amount}, {"fxInertiaPre", 0.f}}, {}, {{"physField", texture({0, 0, dx, dy}), 5}}};
     }
 
-    std::vector<GLuint> textures_;
+    zdtest::TestTextures textures_;
 };
 
 const zdtest::EvalProgram kInertiaOn{"", {true, false, false, false}};

@@ -14,15 +14,11 @@ using zdtest::EvalInputs;
 using zdtest::EvalProgram;
 using zdtest::Vec4;
 
-// Deletes the textures a test made, whatever the test's outcome.
-struct Textures {
-    std::vector<GLuint> names;
-    GLuint add(GLuint t)
-    {
-        names.push_back(t);
-        return t;
-    }
-    ~Textures() { glDeleteTextures(static_cast<GLsizei>(names.size()), names.data()); }
+class Prelude : public ::testing::Test {
+protected:
+    void SetUp() override { ZD_REQUIRE_GL(); }
+    void TearDown() override { textures_.release(); }
+    zdtest::TestTextures textures_;
 };
 
 // A texture whose texel (i, j) holds (i, j, 7, 1).
@@ -45,9 +41,8 @@ GLuint makeCoordinateTexture(int w, int h)
     return zdtest::makeFloatTexture(w, h, texels, true);
 }
 
-TEST(Prelude, PremultipliedOutputAndCompositing)
+TEST_F(Prelude, PremultipliedOutputAndCompositing)
 {
-    ZD_REQUIRE_GL();
     const EvalInputs special{{{"testNaN", std::numeric_limits<float>::quiet_NaN()},
                               {"testInf", std::numeric_limits<float>::infinity()}},
                              {},
@@ -72,9 +67,8 @@ TEST(Prelude, PremultipliedOutputAndCompositing)
                         special, program);
 }
 
-TEST(Prelude, GradientMapAndHexColours)
+TEST_F(Prelude, GradientMapAndHexColours)
 {
-    ZD_REQUIRE_GL();
     const std::string stops = "vec3(1.0, 0.0, 0.0), vec3(0.0, 1.0, 0.0), vec3(0.0, 0.0, 1.0), vec3(1.0, 1.0, 1.0)";
     zdtest::expectCases({
         {"vec4(grad4(-0.5, " + stops + "), 0.0)", {1, 0, 0, 0}},
@@ -86,9 +80,8 @@ TEST(Prelude, GradientMapAndHexColours)
     });
 }
 
-TEST(Prelude, AspectSpaceAtDegenerateAndNormalResolutions)
+TEST_F(Prelude, AspectSpaceAtDegenerateAndNormalResolutions)
 {
-    ZD_REQUIRE_GL();
     const std::vector<EvalCase> cases = {
         {"vec4(ASPECT(), PX(), toP(vec2(0.5, 0.25)))", {0, 1, 0, 0.25f}},
     };
@@ -124,9 +117,8 @@ vec4 rangeOf(int which)
 }
 )";
 
-TEST(Prelude, NoiseAndHashesStayInTheirRanges)
+TEST_F(Prelude, NoiseAndHashesStayInTheirRanges)
 {
-    ZD_REQUIRE_GL();
     std::vector<std::string> expressions;
     for (int which = 0; which < 8; ++which)
         expressions.push_back("rangeOf(" + std::to_string(which) + ")");
@@ -144,12 +136,10 @@ TEST(Prelude, NoiseAndHashesStayInTheirRanges)
     }
 }
 
-TEST(Prelude, InputAccessClampsInUvBeforeScaling)
+TEST_F(Prelude, InputAccessClampsInUvBeforeScaling)
 {
-    ZD_REQUIRE_GL();
-    Textures textures;
-    const GLuint input = textures.add(makeCoordinateTexture(8, 8));
-    const GLuint clear = textures.add(zdtest::makeUniformTexture({0, 0, 0, 0}));
+    const GLuint input = textures_.add(makeCoordinateTexture(8, 8));
+    const GLuint clear = textures_.uniform({0, 0, 0, 0});
     const EvalInputs scaled{{}, {{"maxUV", {0.5f, 0.75f}}}, {{"inputTexture", input, 0}}};
     zdtest::expectCases({
         {"srcPM(vec2(-0.2, 1.3))", {0.0625f, 0.75f, 0, 1}, 1e-4f},
@@ -159,12 +149,10 @@ TEST(Prelude, InputAccessClampsInUvBeforeScaling)
     zdtest::expectCases({{"vec4(srcRGB(vec2(0.5)), 1.0)", {0, 0, 0, 1}}}, EvalInputs{{}, {}, {{"inputTexture", clear, 0}}});
 }
 
-TEST(Prelude, CellReadsClampTheirTexel)
+TEST_F(Prelude, CellReadsClampTheirTexel)
 {
-    ZD_REQUIRE_GL();
-    Textures textures;
-    const GLuint state = textures.add(makeIndexTexture(3, 2));
-    const GLuint pre = textures.add(makeIndexTexture(5, 4));
+    const GLuint state = textures_.add(makeIndexTexture(3, 2));
+    const GLuint pre = textures_.add(makeIndexTexture(5, 4));
     zdtest::expectCases({
         {"stateCell(vec2(1.0, 1.0))", {2, 1, 7, 1}},
         {"stateCell(vec2(0.0, 0.0))", {0, 0, 7, 1}},
@@ -176,14 +164,12 @@ TEST(Prelude, CellReadsClampTheirTexel)
                         EvalInputs{{}, {}, {{"stateTex", state, 8}, {"preTex", pre, 4}}});
 }
 
-TEST(Prelude, EchoSelectsItsPastFrame)
+TEST_F(Prelude, EchoSelectsItsPastFrame)
 {
-    ZD_REQUIRE_GL();
-    Textures textures;
     EvalInputs inputs;
     for (int k = 0; k < 4; ++k)
         inputs.samplers.push_back({"echoTex" + std::to_string(k),
-                                   textures.add(zdtest::makeUniformTexture({float(k), 0.5f, 0.5f, 1})), 9 + k});
+                                   textures_.uniform({float(k), 0.5f, 0.5f, 1}), 9 + k});
     zdtest::expectCases({
         {"echoAt(0, vec2(0.5))", {0, 0.5f, 0.5f, 1}},
         {"echoAt(1, vec2(-3.0))", {1, 0.5f, 0.5f, 1}},
@@ -201,9 +187,8 @@ struct MaskCase {
     float expected;
 };
 
-TEST(Prelude, MaskFollowsScopeSourceAndKey)
+TEST_F(Prelude, MaskFollowsScopeSourceAndKey)
 {
-    ZD_REQUIRE_GL();
     const MaskCase cases[] = {
         {"full frame over transparent input", {0, 0, 0, 0}, 0.f, 0.f, 0.12f, 1.f},
         {"luma key, transparent pixel, key 0", {0, 0, 0, 0}, 1.f, 1.f, 0.f, 0.f},
@@ -213,9 +198,8 @@ TEST(Prelude, MaskFollowsScopeSourceAndKey)
         {"alpha source", {0.3f, 0.3f, 0.3f, 0.6f}, 1.f, 0.f, 0.12f, 0.6f},
         {"held option 1.6 reads as the third entry", {0.3f, 0.3f, 0.3f, 0.6f}, 1.f, 1.6f, 0.12f, 1.f},
     };
-    Textures textures;
     for (const MaskCase& c : cases) {
-        const GLuint input = textures.add(zdtest::makeUniformTexture(c.input));
+        const GLuint input = textures_.uniform(c.input);
         const EvalInputs inputs{{{"Scope", c.scope}, {"Mask_Source", c.source}, {"Luma_Key", c.key}},
                                 {},
                                 {{"inputTexture", input, 0}}};
@@ -225,11 +209,9 @@ TEST(Prelude, MaskFollowsScopeSourceAndKey)
     }
 }
 
-TEST(Prelude, PhysicsInAspectSpace)
+TEST_F(Prelude, PhysicsInAspectSpace)
 {
-    ZD_REQUIRE_GL();
-    Textures textures;
-    const GLuint physics = textures.add(zdtest::makeUniformTexture({0.5f, 0.25f, 0.1f, 0.2f}));
+    const GLuint physics = textures_.uniform({0.5f, 0.25f, 0.1f, 0.2f});
     zdtest::expectCases({
         {"vec4(bodyVelP(vec2(0.5)), inertiaP(vec2(0.5)))", {1.6f, 0.4f, 0.4f, 0.4f}},
         {"vec4(bodyVel(vec2(2.0)), inertiaD(vec2(-1.0)))", {0.5f, 0.25f, 0.1f, 0.2f}},
@@ -237,16 +219,14 @@ TEST(Prelude, PhysicsInAspectSpace)
                         EvalInputs{{{"Inertia", 2.f}}, {{"resolution", {128.f, 64.f}}}, {{"physField", physics, 5}}});
 }
 
-TEST(Prelude, FieldGradientPointsUphill)
+TEST_F(Prelude, FieldGradientPointsUphill)
 {
-    ZD_REQUIRE_GL();
-    Textures textures;
     // Large blur rising by 1 per uv along x, from 0 at the left edge.
     std::vector<float> texels;
     for (int j = 0; j < 16; ++j)
         for (int i = 0; i < 16; ++i)
             texels.insert(texels.end(), {0.f, 0.f, (i + 0.5f) / 16.f, 1.f});
-    const GLuint rising = textures.add(zdtest::makeFloatTexture(16, 16, texels, true));
+    const GLuint rising = textures_.add(zdtest::makeFloatTexture(16, 16, texels, true));
     zdtest::expectCases({{"vec4(fieldGrad(vec2(0.5), 2), fieldGrad(vec2(0.5), 3))", {1, 0, 0, 0}, 1e-3f}},
                         EvalInputs{{}, {}, {{"maskField", rising, 1}}});
 }

@@ -237,6 +237,13 @@ GLuint makeUniformTexture(const Vec4& colour, int w, int h)
     return makeFloatTexture(w, h, texels);
 }
 
+void TestTextures::release()
+{
+    if (!names_.empty() && ensureGLContext())
+        glDeleteTextures(static_cast<GLsizei>(names_.size()), names_.data());
+    names_.clear();
+}
+
 std::vector<Vec4> evaluate(const std::vector<std::string>& expressions, const EvalInputs& inputs,
                            const EvalProgram& program)
 {

@@ -33,6 +33,21 @@ GLuint makeFloatTexture(int w, int h, const std::vector<float>& rgba, bool linea
 // A w x h texture with every texel the same colour.
 GLuint makeUniformTexture(const Vec4& colour, int w = 4, int h = 4);
 
+// The textures one test makes; release() deletes them all (fixtures call it in TearDown).
+class TestTextures {
+public:
+    GLuint add(GLuint texture)
+    {
+        names_.push_back(texture);
+        return texture;
+    }
+    GLuint uniform(const Vec4& colour) { return add(makeUniformTexture(colour)); }
+    void release();
+
+private:
+    std::vector<GLuint> names_;
+};
+
 struct SamplerInput {
     std::string name;
     GLuint texture;

@@ -33,24 +33,20 @@ protected:
     void SetUp() override
     {
         ZD_REQUIRE_GL();
-        full_ = zdtest::makeUniformTexture({1, 1, 1, 1});
-        empty_ = zdtest::makeUniformTexture({0, 0, 0, 0});
-        levelLine_ = zdtest::makeUniformTexture({1, 1, 0.57f, 0.5f});
-        dome_ = makeDomeField();
-        grey_ = zdtest::makeUniformTexture({0.5f, 0.5f, 0.5f, 1});
+        full_ = textures_.uniform({1, 1, 1, 1});
+        empty_ = textures_.uniform({0, 0, 0, 0});
+        levelLine_ = textures_.uniform({1, 1, 0.57f, 0.5f});
+        dome_ = textures_.add(makeDomeField());
+        grey_ = textures_.uniform({0.5f, 0.5f, 0.5f, 1});
     }
-    void TearDown() override
-    {
-        const GLuint textures[] = {full_, empty_, levelLine_, dome_, grey_};
-        if (zdtest::ensureGLContext())
-            glDeleteTextures(5, textures);
-    }
+    void TearDown() override { textures_.release(); }
     EvalInputs over(GLuint field) const
     {
         return EvalInputs{{}, {{"fieldTexel", {1.f / kFieldSize, 1.f / kFieldSize}}},
                           {{"maskField", field, 1}, {"inputTexture", grey_, 0}}};
     }
 
+    zdtest::TestTextures textures_;
     GLuint full_ = 0, empty_ = 0, levelLine_ = 0, dome_ = 0, grey_ = 0;
 };
 
