@@ -384,3 +384,26 @@ TEST_F(Pipeline, TwoContextsGetTheirOwnProgramsAndPooledTargets)
     second.reset();
     ensureGLContext();
 }
+
+TEST_F(Pipeline, RevealFieldReadsZeroMotionWhileNoMotionHistoryExists)
+{
+    // Motion is off, so no history target exists; the sampler must not fall back to the input.
+    ProbeEffect effect("void main() { fragColor = vec4(texture(revealField, fxUV0).rgb, 1.0); }");
+    const auto px = render(effect, 8, 8);
+    EXPECT_TRUE(allPixels(px, 0, 0, 0, 255));
+}
+
+TEST_F(Pipeline, LargeOutputsTakeTheInertiaLowPassFromTheInertiaField)
+{
+    struct Case {
+        int w, h;
+        uint8_t expected;
+    };
+    const Case cases[] = {{2001, 2000, 255}, {2000, 2000, 0}};
+    for (const Case& c : cases) {
+        ProbeEffect effect("void main() { fragColor = vec4(fxInertiaPre, 0.0, 0.0, 1.0); }");
+        effect.setRenderScale(kFull);
+        const auto px = render(effect, c.w, c.h);
+        EXPECT_EQ(px[0], c.expected) << c.w << "x" << c.h;
+    }
+}
