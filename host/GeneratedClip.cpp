@@ -25,14 +25,28 @@ Colour operator*(Colour c, double s) { return {c.r * s, c.g * s, c.b * s}; }
 
 enum class Material { Skin, Shirt, Denim, Shoe, Head };
 
+struct Box {
+    double left = 1e9, bottom = 1e9, right = -1e9, top = -1e9;
+    void include(Vec2 p, double margin)
+    {
+        left = std::min(left, p.x - margin);
+        right = std::max(right, p.x + margin);
+        bottom = std::min(bottom, p.y - margin);
+        top = std::max(top, p.y + margin);
+    }
+    bool contains(Vec2 p) const { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; }
+};
+
 struct Limb {
     Vec2 a, b;
     double radius;
     Material material;
+    Box bounds = {};
 };
 
 struct Pose {
     std::vector<Limb> limbs;  // in painting order, back to front
+    Box bounds;               // everything that is not transparent
     Vec2 hip, headCentre, shadowCentre;
     double headRadius, facing;
 };
@@ -122,6 +136,20 @@ Pose poseAt(double t, double aspect)
     return pose;
 }
 
+// Bounds with a margin for the anti-aliased edge.
+void measure(Pose& pose, double pixel)
+{
+    const Shadow shadow;
+    pose.bounds.include(pose.shadowCentre - Vec2{shadow.radiusX, shadow.radiusY}, 0);
+    pose.bounds.include(pose.shadowCentre + Vec2{shadow.radiusX, shadow.radiusY}, 0);
+    for (Limb& limb : pose.limbs) {
+        limb.bounds.include(limb.a, limb.radius + pixel);
+        limb.bounds.include(limb.b, limb.radius + pixel);
+        pose.bounds.include(limb.a, limb.radius + pixel);
+        pose.bounds.include(limb.b, limb.radius + pixel);
+    }
+}
+
 double distanceToSegment(Vec2 p, Vec2 a, Vec2 b)
 {
     const Vec2 ab = b - a;
@@ -174,6 +202,8 @@ Premultiplied shadeAt(Vec2 p, const Pose& pose, double pixel)
     if (e < 1.0)
         out.a = shadow.opacity * (1.0 - e) * (1.0 - e);
     for (const Limb& limb : pose.limbs) {
+        if (!limb.bounds.contains(p))
+            continue;
         const double d = distanceToSegment(p, limb.a, limb.b);
         const double coverage = std::clamp(0.5 - (d - limb.radius) / pixel, 0.0, 1.0);
         if (coverage <= 0)
@@ -195,11 +225,14 @@ Image GeneratedClip::render(int width, int height, double seconds)
     if (image.empty())
         return image;
     const double pixel = 1.0 / height;
-    const Pose pose = poseAt(seconds, static_cast<double>(width) / height);
+    Pose pose = poseAt(seconds, static_cast<double>(width) / height);
+    measure(pose, pixel);
     // Only the figure's neighbourhood needs work; the rest stays transparent.
-    const double left = pose.hip.x - 0.45, right = pose.hip.x + 0.45;
-    const int x0 = std::max(0, static_cast<int>(left * height)), x1 = std::min(width, static_cast<int>(right * height) + 1);
-    for (int row = 0; row < height; ++row) {
+    const Box& b = pose.bounds;
+    const int x0 = std::max(0, static_cast<int>(b.left * height)), x1 = std::min(width, static_cast<int>(b.right * height) + 1);
+    const int row0 = std::max(0, static_cast<int>((1.0 - b.top) * height) - 1);
+    const int row1 = std::min(height, static_cast<int>((1.0 - b.bottom) * height) + 1);
+    for (int row = row0; row < row1; ++row) {
         const double y = (height - 1 - row + 0.5) * pixel;
         for (int col = x0; col < x1; ++col) {
             const Premultiplied c = shadeAt({(col + 0.5) * pixel, y}, pose, pixel);

@@ -22,10 +22,12 @@ namespace {
 constexpr int kDefaultWidth = 1280, kDefaultHeight = 720;
 constexpr double kDefaultFps = 30, kDefaultSeconds = 4;
 
-int fail(const std::string& message)
+constexpr int kFailed = 1, kUsageError = 2;
+
+int fail(const std::string& message, int code = kFailed)
 {
     std::fprintf(stderr, "ffgl-render: %s\n", message.c_str());
-    return 1;
+    return code;
 }
 
 int frameLimit(const RenderOptions& o, double fps, bool wholeFileByDefault)
@@ -66,24 +68,32 @@ std::unique_ptr<host::FrameSource> openInput(RenderOptions& o, std::string* erro
     return host::FfmpegSource::open(o.input, probe, o.width, o.height, o.fps, frameLimit(o, o.fps, !still), error);
 }
 
-bool resolveSettings(const RenderOptions& o, const host::PluginLibrary& plugin, host::RenderSettings* settings,
-                     std::string* error)
+bool parseSettings(const RenderOptions& o, const host::PluginLibrary& plugin, std::vector<host::ParamSetting>* params,
+                   std::string* error)
 {
-    settings->width = o.width;
-    settings->height = o.height;
-    settings->fps = o.fps;
-    settings->bpm = o.bpm;
-    settings->startTime = o.start;
-    settings->layout = o.pad ? host::InputLayout::Padded : host::InputLayout::Exact;
     for (const std::string& text : o.settings) {
         host::ParamSetting setting;
         if (!host::parseParamSetting(text, plugin.params(), &setting, error)) {
             *error = "--set " + *error;
             return false;
         }
-        settings->params.push_back(setting);
+        params->push_back(setting);
     }
     return true;
+}
+
+// Size and rate come from the options once the input has filled in what the user left open.
+host::RenderSettings renderSettings(const RenderOptions& o, std::vector<host::ParamSetting> params)
+{
+    host::RenderSettings settings;
+    settings.width = o.width;
+    settings.height = o.height;
+    settings.fps = o.fps;
+    settings.bpm = o.bpm;
+    settings.startTime = o.start;
+    settings.layout = o.pad ? host::InputLayout::Padded : host::InputLayout::Exact;
+    settings.params = std::move(params);
+    return settings;
 }
 
 std::string defaultOutput(const std::string& pluginPath)
@@ -94,41 +104,42 @@ std::string defaultOutput(const std::string& pluginPath)
     return "out/" + stem + ".mov";
 }
 
-// One line on standard error, rewritten in place at most twice a second.
+// A line on standard error every few seconds (plain lines read well in terminals and logs alike).
 class Progress {
 public:
-    Progress(int total, bool enabled) : total_(total), enabled_(enabled), start_(Clock::now()), last_(start_) {}
+    Progress(int total, bool enabled) : total_(total), enabled_(enabled), start_(Clock::now()), next_(start_ + kFirst) {}
     void frameDone(int frame)
     {
         done_ = frame + 1;
-        const auto now = Clock::now();
-        if (!enabled_ || now - last_ < std::chrono::milliseconds(500))
+        if (!enabled_ || Clock::now() < next_)
             return;
-        last_ = now;
-        print();
-    }
-    void finish()
-    {
-        if (printed_) {
-            print();
-            std::fprintf(stderr, "\n");
+        next_ = Clock::now() + kEvery;
+        const double fps = done_ / seconds();
+        std::string line = "frame " + std::to_string(done_);
+        if (total_ > 0)
+            line += "/" + std::to_string(total_) + " (" + std::to_string(done_ * 100 / total_) + "%)";
+        char rate[64];
+        std::snprintf(rate, sizeof rate, ", %.1f fps", fps);
+        line += rate;
+        if (total_ > done_) {
+            std::snprintf(rate, sizeof rate, ", about %.0f s left", (total_ - done_) / fps);
+            line += rate;
         }
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    void finish() const
+    {
         std::fprintf(stderr, "rendered %d frames in %.1f s (%.1f fps)\n", done_, seconds(), done_ / std::max(1e-9, seconds()));
     }
 
 private:
     using Clock = std::chrono::steady_clock;
-    void print()
-    {
-        const std::string of = total_ > 0 ? "/" + std::to_string(total_) : "";
-        std::fprintf(stderr, "\rframe %d%s  %.1f fps   ", done_, of.c_str(), done_ / seconds());
-        printed_ = true;
-    }
+    static constexpr std::chrono::seconds kFirst{2}, kEvery{5};
     double seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
     int total_;
-    bool enabled_, printed_ = false;
+    bool enabled_;
     int done_ = 0;
-    Clock::time_point start_, last_;
+    Clock::time_point start_, next_;
 };
 
 std::vector<std::unique_ptr<host::FrameSink>> openSinks(const std::vector<std::string>& paths,
@@ -144,6 +155,42 @@ std::vector<std::unique_ptr<host::FrameSink>> openSinks(const std::vector<std::s
     return sinks;
 }
 
+using Sinks = std::vector<std::unique_ptr<host::FrameSink>>;
+
+bool renderToSinks(host::PluginLibrary& plugin, host::FrameSource& source, const host::RenderSettings& settings,
+                   Sinks& sinks, bool quiet, std::string* error)
+{
+    std::fprintf(stderr, "rendering %s through %s at %dx%d, %s fps\n", source.describe().c_str(),
+                 plugin.info().name.c_str(), settings.width, settings.height,
+                 host::formatValue(static_cast<float>(settings.fps)).c_str());
+    Progress progress(source.frameCount(), !quiet);
+    bool written = true;
+    const bool rendered = host::renderClip(plugin, source, settings, [&](int frame, const host::Image& image) {
+        for (auto& sink : sinks)
+            written = sink->write(image) && written;
+        progress.frameDone(frame);
+        return written;
+    }, error);
+    progress.finish();
+    return rendered && written;
+}
+
+// Closes every sink, naming what was written; false if any failed.
+bool finishSinks(Sinks& sinks)
+{
+    bool ok = true;
+    for (auto& sink : sinks) {
+        std::string error;
+        if (sink->finish(&error)) {
+            std::printf("wrote %s\n", sink->describe().c_str());
+        } else {
+            fail(error);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 int runRender(const std::vector<std::string>& args)
@@ -151,51 +198,37 @@ int runRender(const std::vector<std::string>& args)
     RenderOptions o;
     std::string error;
     if (!parseRenderOptions(args, &o, &error))
-        return fail(error + "\n" + kUsage + host::describeOutputFormats());
+        return fail(error + "\n" + kUsage + host::describeOutputFormats(), kUsageError);
     if (o.outputs.empty())
         o.outputs.push_back(defaultOutput(o.plugin));
     for (const std::string& path : o.outputs)
         if (!host::isKnownOutput(path))
-            return fail("unknown output format '" + path + "'; known extensions:\n" + host::describeOutputFormats());
+            return fail("unknown output format '" + path + "'; known extensions:\n" + host::describeOutputFormats(),
+                        kUsageError);
 
     auto plugin = host::PluginLibrary::load(o.plugin, &error);
     if (!plugin)
         return fail(error);
+    std::vector<host::ParamSetting> params;
+    if (!parseSettings(o, *plugin, &params, &error))
+        return fail(error, kUsageError);
     auto source = openInput(o, &error);
-    host::RenderSettings settings;
-    if (!source || !resolveSettings(o, *plugin, &settings, &error))
+    if (!source)
         return fail(error);
     auto context = openContext(&error);
     if (!context)
         return fail(error);
-    auto sinks = openSinks(o.outputs, host::SinkSettings{o.width, o.height, o.fps, o.background}, &error);
+    Sinks sinks = openSinks(o.outputs, host::SinkSettings{o.width, o.height, o.fps, o.background}, &error);
     if (sinks.empty())
         return fail(error);
 
-    std::fprintf(stderr, "rendering %s through %s at %dx%d, %s fps\n", source->describe().c_str(),
-                 plugin->info().name.c_str(), o.width, o.height, host::formatValue(static_cast<float>(o.fps)).c_str());
-    Progress progress(source->frameCount(), !o.quiet);
-    bool written = true;
-    const bool rendered = host::renderClip(*plugin, *source, settings, [&](int frame, const host::Image& image) {
-        for (auto& sink : sinks)
-            written = sink->write(image) && written;
-        progress.frameDone(frame);
-        return written;
-    }, &error);
-    progress.finish();
-    bool finished = true;
-    for (auto& sink : sinks) {
-        std::string sinkError;
-        if (sink->finish(&sinkError))
-            std::printf("wrote %s\n", sink->describe().c_str());
-        else
-            finished = fail(sinkError) == 0;
-    }
+    const bool rendered = renderToSinks(*plugin, *source, renderSettings(o, std::move(params)), sinks, o.quiet, &error);
+    const bool finished = finishSinks(sinks);
     context.reset();
     plugin->unload();
     if (!rendered)
-        return fail(error);
-    return written && finished ? 0 : 1;
+        return fail(error.empty() ? "writing the frames failed" : error);
+    return finished ? 0 : kFailed;
 }
 
 }  // namespace cli

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the plugin and the headless host (Release), then renders the host's built-in clip (a
+# walking figure keyed over transparency) through the plugin:
+#   out/zedodovo.mov          ProRes 4444 with alpha
+#   out/zedodovo_preview.mp4  H.264 preview over a checkerboard
+# Extra arguments go to ffgl-render, e.g.  scripts/demo.sh --set Amount=0.6 --size 1280x720
+# ZD_BUILD_DIR and ZD_OUT_DIR move the build and output folders (default build/ and out/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${ZD_BUILD_DIR:-build}"
+out="${ZD_OUT_DIR:-out}"
+
+scripts/setup.sh
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target RudoZedoDovo ffgl-render
+
+# 960x540 keeps the render to a few minutes on a software renderer (llvmpipe); pass --size for more.
+mkdir -p "$out"
+"$build/host/ffgl-render" render "$build/src/RudoZedoDovo.so" \
+  --size 960x540 --fps 30 --duration 4 \
+  --output "$out/zedodovo.mov" --output "$out/zedodovo_preview.mp4" "$@"
+
+echo
+echo "demo: video with alpha  $(cd "$out" && pwd)/zedodovo.mov"
+echo "demo: preview           $(cd "$out" && pwd)/zedodovo_preview.mp4"
