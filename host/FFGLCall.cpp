@@ -58,6 +58,13 @@ std::string copyBoundedString(const void* text, size_t maxBytes)
     return std::string(p, n);
 }
 
+SingleInputFrame::SingleInputFrame(const FFGLTextureStruct& input, FFUInt32 hostFramebuffer) : texture(input)
+{
+    frame.numInputTextures = 1;
+    frame.inputTextures = inputs;
+    frame.HostFBO = hostFramebuffer;
+}
+
 static bool printable(unsigned char c) { return c >= 0x20 && c != 0x7F; }
 
 std::string copyParameterName(const void* text)

@@ -32,6 +32,18 @@ std::string copyBoundedString(const void* text, size_t maxBytes);
 // to it is printable; otherwise it is cut at 16.
 std::string copyParameterName(const void* text);
 
+// The process-frame struct (code 17) for one input texture. Its pointers point into itself, so
+// it is neither copied nor moved.
+struct SingleInputFrame {
+    FFGLTextureStruct texture{};
+    FFGLTextureStruct* inputs[1] = {&texture};
+    ProcessOpenGLStruct frame{};
+
+    SingleInputFrame(const FFGLTextureStruct& input, FFUInt32 hostFramebuffer);
+    SingleInputFrame(const SingleInputFrame&) = delete;
+    SingleInputFrame& operator=(const SingleInputFrame&) = delete;
+};
+
 constexpr size_t kParameterNameField = 16;
 constexpr size_t kLongNameLimit = 128;
 constexpr size_t kTextLimit = 4096;

@@ -169,18 +169,12 @@ bool PluginInstance::process() { return process(input_); }
 
 bool PluginInstance::process(const FFGLTextureStruct& input)
 {
-    FFGLTextureStruct texture = input;
-    FFGLTextureStruct* inputs[1] = {&texture};
-    ProcessOpenGLStruct frame{};
-    frame.numInputTextures = 1;
-    frame.inputTextures = inputs;
-    frame.HostFBO = framebuffer_.name();
-
+    const SingleInputFrame frame(input, framebuffer_.name());
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.name());
     glViewport(0, 0, width_, height_);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    const bool ok = plugin_.callWith(ffgl::FF_PROCESS_OPENGL, &frame, handle_) == ffgl::FF_SUCCESS;
+    const bool ok = plugin_.callWith(ffgl::FF_PROCESS_OPENGL, &frame.frame, handle_) == ffgl::FF_SUCCESS;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return ok;
 }

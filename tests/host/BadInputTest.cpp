@@ -30,18 +30,13 @@ struct ValidInputs {
     double time = 1.0;
     FFGLViewportStruct viewport{0, 0, kSize, kSize};
     SetBeatinfoStruct beat{120.0f, 0.5f};
-    FFGLTextureStruct texture{};
-    FFGLTextureStruct* textures[1] = {&texture};
-    ProcessOpenGLStruct frame{};
+    host::SingleInputFrame process;
 
     explicit ValidInputs(const host::PluginInstance& instance)
+        : process(instance.inputTexture(), instance.hostFramebuffer())
     {
         set.ParameterNumber = 0;
         set.NewParameterValue = host::mixedFloat(0.0f);
-        texture = instance.inputTexture();
-        frame.numInputTextures = 1;
-        frame.inputTextures = textures;
-        frame.HostFBO = instance.hostFramebuffer();
     }
 };
 
@@ -81,7 +76,7 @@ protected:
         const FFUInt32 codes[] = {ffgl::FF_SET_PARAMETER, ffgl::FF_GET_PARAMETER, ffgl::FF_PROCESS_OPENGL,
                                   ffgl::FF_DEINSTANTIATE_GL, ffgl::FF_SET_TIME, ffgl::FF_RESIZE,
                                   ffgl::FF_SET_BEATINFO};
-        const FFMixed inputs[] = {mixedPointer(&in.set), mixedUInt(0), mixedPointer(&in.frame), mixedUInt(0),
+        const FFMixed inputs[] = {mixedPointer(&in.set), mixedUInt(0), mixedPointer(&in.process.frame), mixedUInt(0),
                                   mixedPointer(&in.time), mixedPointer(&in.viewport), mixedPointer(&in.beat)};
         std::vector<BadCall> calls;
         for (size_t i = 0; i < std::size(codes); ++i)
@@ -229,12 +224,12 @@ TEST_F(BadInputTest, ZeroSizeViewports)
 TEST_F(BadInputTest, ProcessWithoutInput)
 {
     ValidInputs in(*live_);
-    ProcessOpenGLStruct noInputs = in.frame;
+    ProcessOpenGLStruct noInputs = in.process.frame;
     noInputs.numInputTextures = 0;
-    ProcessOpenGLStruct nullList = in.frame;
+    ProcessOpenGLStruct nullList = in.process.frame;
     nullList.inputTextures = nullptr;
     FFGLTextureStruct* nullEntry[1] = {nullptr};
-    ProcessOpenGLStruct nullFirst = in.frame;
+    ProcessOpenGLStruct nullFirst = in.process.frame;
     nullFirst.inputTextures = nullEntry;
     const FFInstanceID live = live_->handle();
     expectFailures({

@@ -127,13 +127,8 @@ protected:
 
     FFUInt32 processRaw(FFInstanceID handle, const host::PluginInstance& host)
     {
-        FFGLTextureStruct input = host.inputTexture();
-        FFGLTextureStruct* inputs[1] = {&input};
-        ProcessOpenGLStruct frame{};
-        frame.numInputTextures = 1;
-        frame.inputTextures = inputs;
-        frame.HostFBO = host.hostFramebuffer();
-        return plugin().callWith(ffgl::FF_PROCESS_OPENGL, &frame, handle);
+        const host::SingleInputFrame frame(host.inputTexture(), host.hostFramebuffer());
+        return plugin().callWith(ffgl::FF_PROCESS_OPENGL, &frame.frame, handle);
     }
 
     host::GLTexture readColour_;
