@@ -5,7 +5,8 @@
 #   scripts/test-windows.sh [all]   every step below, in order
 #   scripts/test-windows.sh build   configure and build the cross build (build-win/)
 #   scripts/test-windows.sh dll     the DLL's exports and imports
-#   scripts/test-windows.sh wine    info and rendered frames of both builds, compared
+#   scripts/test-windows.sh wine    the Windows platform checks, then info and rendered frames
+#                                   of both builds, compared
 #
 # Settings (environment):
 #   ZD_WINDOWS_BUILD_DIR  cross build folder             (default: <repo>/build-win)
@@ -24,6 +25,7 @@ tolerance=${ZD_WINDOWS_TOLERANCE:-2}
 
 win_dll=$win_dir/src/RudoZedoDovo.dll
 win_render=$win_dir/host/ffgl-render.exe
+win_check=$win_dir/tests/windows/zd-windows-check.exe
 work=$win_dir/wine-test
 
 # The DLL may import these system DLLs only. Shell32 is absent on purpose: the plugin loads it
@@ -50,7 +52,7 @@ step_build() {
   cmake -S "$repo" -B "$win_dir" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DZD_BUILD_TESTS=OFF -DZD_BUILD_BENCH=OFF >/dev/null
   cmake --build "$win_dir" -j"${ZD_BUILD_JOBS:-2}" 2>&1 | grep -vE '^\[ *[0-9]+%\]' || true
-  [[ -f $win_dll && -f $win_render ]] || fail "the cross build made no $win_dll / $win_render"
+  [[ -f $win_dll && -f $win_render && -f $win_check ]] || fail "the cross build is incomplete in $win_dir"
   say "cross build ready in $((SECONDS - started)) s: $win_dll"
 }
 
@@ -104,6 +106,11 @@ wine_session() {
 
 wine_steps() {
   local started=$SECONDS
+  wine "$win_check" "$(windows_path "$win_dll")" >"$work/windows-check.txt" 2>"$work/wine-check.log" ||
+    fail "Windows platform checks failed under Wine:
+$(tr -d '\r' <"$work/windows-check.txt") $(tail -n 5 "$work/wine-check.log")"
+  say "Wine: $(tr -d '\r' <"$work/windows-check.txt" | tail -n 1) ($((SECONDS - started)) s, including the prefix start)"
+  started=$SECONDS
   wine "$win_render" info "$(windows_path "$win_dll")" >"$work/info-windows.txt" 2>"$work/wine-info.log" ||
     fail "ffgl-render.exe info failed under Wine: $(tail -n 5 "$work/wine-info.log")"
   say "Wine: DLL loaded and queried in $((SECONDS - started)) s"
@@ -115,7 +122,7 @@ wine_steps() {
       --output "$(windows_path "$work/$name-windows.rgba")" >"$work/wine-$name.log" 2>&1 ||
       fail "ffgl-render.exe render ($name) failed under Wine: $(tail -n 5 "$work/wine-$name.log")"
   done
-  say "Wine: rendered in $((SECONDS - started)) s (including the prefix start)"
+  say "Wine: rendered in $((SECONDS - started)) s"
 }
 
 # The registration record and parameter table without the line that names the file, and with
@@ -123,7 +130,7 @@ wine_steps() {
 without_file_line() { tr -d '\r' <"$1" | grep -v '^File '; }
 
 step_wine() {
-  [[ -f $win_dll && -f $win_render ]] || fail "no cross build in $win_dir (run the build step first)"
+  [[ -f $win_dll && -f $win_render && -f $win_check ]] || fail "no cross build in $win_dir (run the build step first)"
   [[ -x $linux_render && -f $linux_plugin ]] || fail "no Linux build: $linux_render / $linux_plugin"
   rm -rf "$work"
   mkdir -p "$work" "$win_dir/wineprefix"
@@ -174,7 +181,7 @@ case "${1:-all}" in
     step_wine
     ;;
   *)
-    sed -n '2,16p' "${BASH_SOURCE[0]}" >&2
+    sed -n '2,17p' "${BASH_SOURCE[0]}" >&2
     exit 2
     ;;
 esac
