@@ -145,25 +145,4 @@ std::unique_ptr<GLContext> GLContext::create(std::string* error)
     return result;
 }
 
-bool GLContext::loadGL(std::string* error)
-{
-    static int state = 0;  // 0 untried, 1 ok, -1 failed
-    if (state == 0) {
-        glewExperimental = GL_TRUE;
-        state = glewInit() == GLEW_OK ? 1 : -1;
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        GLint major = 0, minor = 0;
-        if (state == 1) {
-            glGetIntegerv(GL_MAJOR_VERSION, &major);
-            glGetIntegerv(GL_MINOR_VERSION, &minor);
-            if (major * 10 + minor < 41)
-                state = -1;
-        }
-    }
-    if (state < 0)
-        fail(error, "GLEW could not load OpenGL 4.1 entry points");
-    return state > 0;
-}
-
 }  // namespace host

@@ -36,7 +36,7 @@ fetch_source() {
       DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends dpkg-dev >/dev/null
     ensure_source_repository
     mkdir -p "$work"
-    (cd "$work" && apt-get source -qq -o APT::Sandbox::User=root glew)
+    (cd "$work" && apt-get source -qq -o APT::Sandbox::User=root glew >/dev/null)
   fi
 }
 
