@@ -19,12 +19,15 @@ bool PhysicsStage::createTargets(const FieldSize& size, bool withInertia)
 {
     inertia_.release();
     flowTerms_.release();
+    neighbourTerms_.release();
     if (!phys_.create(size.width, size.height, GL_RGBA16F, true) ||
         !physV_.create(size.width, size.height, GL_RGBA16F, true))
         return false;
     if (withInertia && !inertia_.create(size.width, size.height, GL_RGBA16F))
         return false;
-    if (!flowTerms_.create(size.width + 2 * kFlowPad, size.height + 2 * kFlowPad, GL_RGBA32F) || !createOutputs())
+    const int paddedWidth = size.width + 2 * kFlowPad, paddedHeight = size.height + 2 * kFlowPad;
+    if (!flowTerms_.create(paddedWidth, paddedHeight, GL_RGBA32F) ||
+        !neighbourTerms_.create(paddedWidth, paddedHeight, GL_RGBA32F) || !createOutputs())
         return false;
     warm_.restart();
     clock_.restart();
@@ -33,6 +36,8 @@ bool PhysicsStage::createTargets(const FieldSize& size, bool withInertia)
 
 bool PhysicsStage::createOutputs()
 {
+    if (!termOutputs_.create(flowTerms_, neighbourTerms_))
+        return false;
     for (int slot = 0; slot < 2; ++slot)
         if (!outputs_[slot].create(physV_.at(slot), phys_.at(slot)))
             return false;
@@ -59,9 +64,11 @@ void PhysicsStage::setFieldGeometry(ffglex::Shader& program) const
 
 void PhysicsStage::flowTermPass(GLuint maskField, float dt, const ffglex::ScreenQuad& quad)
 {
-    FieldPass pass(flowTerms_, flowProgram_, {maskField, physV_.current().texture()});
+    FieldPass pass(termOutputs_.framebuffer(), termOutputs_.width(), termOutputs_.height(), flowProgram_,
+                   {maskField, phys_.current().texture(), physV_.current().texture()});
     flowProgram_.setInt("fieldTex", 0);
-    flowProgram_.setInt("physVTex", 1);
+    flowProgram_.setInt("physTex", 1);
+    flowProgram_.setInt("physVTex", 2);
     setFieldGeometry(flowProgram_);
     flowProgram_.setFloat("dt", dt);
     quad.draw();
@@ -72,11 +79,13 @@ void PhysicsStage::physicsPass(GLuint maskField, float dt, float inertia, const 
     const DualTargetFramebuffer& outputs = outputs_[1 - phys_.index()];
     {
         FieldPass pass(outputs.framebuffer(), outputs.width(), outputs.height(), physicsProgram_,
-                       {maskField, phys_.current().texture(), physV_.current().texture(), flowTerms_.texture()});
+                       {maskField, phys_.current().texture(), physV_.current().texture(), flowTerms_.texture(),
+                        neighbourTerms_.texture()});
         physicsProgram_.setInt("fieldTex", 0);
         physicsProgram_.setInt("physTex", 1);
         physicsProgram_.setInt("physVTex", 2);
         physicsProgram_.setInt("flowTex", 3);
+        physicsProgram_.setInt("nbrTex", 4);
         setFieldGeometry(physicsProgram_);
         physicsProgram_.setFloat("dt", dt);
         physicsProgram_.setFloat("warm", warm_.flag());
@@ -101,11 +110,13 @@ void PhysicsStage::release()
     flowProgram_.release();
     physicsProgram_.release();
     inertiaProgram_.release();
+    termOutputs_.release();
     for (DualTargetFramebuffer& outputs : outputs_)
         outputs.release();
     phys_.release();
     physV_.release();
     flowTerms_.release();
+    neighbourTerms_.release();
     inertia_.release();
 }
 

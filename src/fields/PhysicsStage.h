@@ -3,11 +3,12 @@
 // a damped spring per texel driven by the body's acceleration; plus the stage's frame interval and
 // the inertia low-pass for large outputs.
 //
-// Each frame costs two field-resolution draws: the flow terms (central differences and temporal
-// change of the flow signal, once per texel into a float field) and one physics draw that writes
-// the physics velocity and the physics field together through two outputs. Because the flow terms
-// are linear in the field's texels, one bilinear read of them per window position gives the
-// window sums that five reads of the signal would.
+// Each frame costs two field-resolution draws. The flow-term draw writes, once per texel, the
+// central differences and temporal change of the flow signal and the values the neighbour spread
+// reads into two float fields; the physics draw then writes the physics velocity and the physics
+// field together through two outputs. Because the terms are linear in the field's texels, one
+// bilinear read of them per position gives what five reads of the signal (or two reads of two
+// half-float fields) would.
 #include "fields/DualTargetFramebuffer.h"
 #include "fields/FieldRules.h"
 #include "fields/TargetPair.h"
@@ -35,8 +36,8 @@ public:
 
     void release();
 
-    // Texels the flow-term field extends beyond the field on every side: the 5x5 window reaches
-    // three texels out, and bilinear reads there touch one more.
+    // Texels the term fields extend beyond the field on every side: the 5x5 window reaches three
+    // texels out, and bilinear reads there touch one more.
     static constexpr int kFlowPad = 4;
 
 private:
@@ -51,7 +52,9 @@ private:
     ffglex::Shader inertiaProgram_;
     TargetPair phys_;   // body velocity, spring displacement
     TargetPair physV_;  // spring velocity, the frame's soft mask and luma; flips with phys_
-    ffglex::RenderTarget flowTerms_;
+    ffglex::RenderTarget flowTerms_;      // gx, gy, t
+    ffglex::RenderTarget neighbourTerms_; // previous body velocity, soft mask
+    DualTargetFramebuffer termOutputs_;
     DualTargetFramebuffer outputs_[2];  // slot s: physV_ slot s at output 0, phys_ slot s at output 1
     ffglex::RenderTarget inertia_;
     WarmUp warm_;

@@ -1,6 +1,7 @@
 #version 410 core
 // Temporal smoothing of the mask field, per channel: small changes blend at the rate amin, a
 // change of 0.35 or more passes at once. During warm-up the current values pass unchanged.
+// Both inputs are as large as the target, so each fragment reads its own texel.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D curTex;
@@ -10,8 +11,9 @@ uniform float warm;
 
 void main()
 {
-    vec4 c = texture(curTex, uv);
-    vec4 p = texture(prevTex, uv);
-    vec4 a = clamp(amin + smoothstep(0.06, 0.35, abs(c - p)), 0.0, 1.0);
-    fragColor = warm > 0.5 ? mix(p, c, a) : c;
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 c = texelFetch(curTex, p, 0);
+    vec4 q = texelFetch(prevTex, p, 0);
+    vec4 a = clamp(amin + smoothstep(0.06, 0.35, abs(c - q)), 0.0, 1.0);
+    fragColor = warm > 0.5 ? mix(q, c, a) : c;
 }

@@ -1,6 +1,7 @@
 #version 410 core
 // Motion field: this frame's raw luma change against the previous frame's luma (b), and a trail
 // that keeps the larger of the raw change and the faded, slightly spread previous trail.
+// The previous field is as large as the target: its texels are fetched directly, edges clamped.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D inputTexture;
@@ -18,16 +19,23 @@ float lumaAt(vec2 q)
     return dot(texture(inputTexture, clamp(q, 0.0, 1.0) * maxUV).rgb, kLumaWeights);
 }
 
+float trailAt(ivec2 p, ivec2 last)
+{
+    return texelFetch(prevTex, clamp(p, ivec2(0), last), 0).r;
+}
+
 void main()
 {
     vec2 o = fieldTexel * 0.25;
     float lc = 0.25 * (lumaAt(uv + vec2(-o.x, -o.y)) + lumaAt(uv + vec2(o.x, -o.y)) + lumaAt(uv + vec2(-o.x, o.y)) +
                        lumaAt(uv + vec2(o.x, o.y)));
-    vec4 p = texture(prevTex, uv);
+    ivec2 here = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(prevTex, 0) - 1;
+    vec4 p = texelFetch(prevTex, here, 0);
     float thr = mix(0.14, 0.012, sens);
     float raw = smoothstep(thr, 2.5 * thr + 0.02, abs(lc - p.b)) * warm;
-    float nb = 0.25 * (texture(prevTex, uv + vec2(fieldTexel.x, 0.0)).r + texture(prevTex, uv - vec2(fieldTexel.x, 0.0)).r +
-                       texture(prevTex, uv + vec2(0.0, fieldTexel.y)).r + texture(prevTex, uv - vec2(0.0, fieldTexel.y)).r);
+    float nb = 0.25 * (trailAt(here + ivec2(1, 0), last) + trailAt(here - ivec2(1, 0), last) + trailAt(here + ivec2(0, 1), last) +
+                       trailAt(here - ivec2(0, 1), last));
     float hist = max(raw, mix(p.r, nb, 0.5) * decay);
     fragColor = vec4(hist, raw, lc, 1.0);
 }

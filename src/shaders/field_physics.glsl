@@ -3,6 +3,8 @@
 // a 5x5 window, spread from the neighbours and decayed, drives a damped spring per texel.
 // Output 0 (physics velocity): spring velocity, this frame's soft mask and luma.
 // Output 1 (physics field): body velocity, spring displacement.
+// The window and neighbour reads go to the float fields of the flow-term pass (same values as
+// the direct reads, fewer and cheaper fetches); the centre texel is fetched directly.
 in vec2 uv;
 layout(location = 0) out vec4 fragColor;
 layout(location = 1) out vec4 physOut;
@@ -10,6 +12,7 @@ uniform sampler2D fieldTex;  // mask field
 uniform sampler2D physTex;   // previous physics field
 uniform sampler2D physVTex;  // previous physics velocity
 uniform sampler2D flowTex;   // flow terms (gx, gy, t), grown by flowPad on every side
+uniform sampler2D nbrTex;    // previous body velocity and soft mask (rg, b), grown the same way
 uniform vec2 fieldTexel;
 uniform vec2 flowPad;
 uniform float dt;
@@ -18,18 +21,24 @@ uniform float inertia;
 
 const float kStiffness = 101.0;
 const float kDamping = 2.0 * 0.35 * sqrt(kStiffness);
-const float kTau = 6.28318530718;
+// Window weights exp(-(i^2 + j^2) / 4) = kAxis[|i|] * kAxis[|j|], and the eight neighbour
+// directions (cos, sin) of k * 45 degrees.
+const float kAxis[3] = float[3](1.0, 0.77880078307, 0.36787944117);
+const float kDiagonal = 0.70710678118;
+const vec2 kNeighbours[8] = vec2[8](vec2(1.0, 0.0), vec2(kDiagonal, kDiagonal), vec2(0.0, 1.0), vec2(-kDiagonal, kDiagonal),
+                                    vec2(-1.0, 0.0), vec2(-kDiagonal, -kDiagonal), vec2(0.0, -1.0), vec2(kDiagonal, -kDiagonal));
+
+vec2 toPadded(vec2 q) { return (q + flowPad) / (1.0 + 2.0 * flowPad); }
 
 vec2 flowVelocity(out float trace)
 {
     vec2 e = fieldTexel;
-    vec2 toFlow = 1.0 / (1.0 + 2.0 * flowPad);
     float sxx = 0.0, sxy = 0.0, syy = 0.0, sxt = 0.0, syt = 0.0;
     for (int j = -2; j <= 2; ++j) {
         for (int i = -2; i <= 2; ++i) {
             vec2 q = uv + vec2(i, j) * e * 1.5;
-            vec3 g = texture(flowTex, (q + flowPad) * toFlow).rgb;
-            float w = exp(-float(i * i + j * j) * 0.25);
+            vec3 g = texture(flowTex, toPadded(q)).rgb;
+            float w = kAxis[abs(i)] * kAxis[abs(j)];
             sxx += g.x * g.x * w;
             sxy += g.x * g.y * w;
             syy += g.y * g.y * w;
@@ -50,10 +59,10 @@ vec2 neighbourVelocity()
     vec2 sum = vec2(0.0);
     float weights = 0.0;
     for (int k = 0; k < 8; ++k) {
-        float a = kTau * float(k) / 8.0;
-        vec2 q = uv + vec2(cos(a) * fieldTexel.x, sin(a) * fieldTexel.y) * 2.5;
-        float m = 0.3 + texture(fieldTex, q).g;
-        sum += m * texture(physTex, q).rg;
+        vec2 q = uv + kNeighbours[k] * fieldTexel * 2.5;
+        vec3 n = texture(nbrTex, toPadded(q)).rgb;
+        float m = 0.3 + n.b;
+        sum += m * n.rg;
         weights += m;
     }
     return sum / weights;
@@ -61,9 +70,10 @@ vec2 neighbourVelocity()
 
 void main()
 {
-    vec4 F = texture(fieldTex, uv);
-    vec4 P = texture(physTex, uv);
-    vec4 V = texture(physVTex, uv);
+    ivec2 here = ivec2(gl_FragCoord.xy);
+    vec4 F = texelFetch(fieldTex, here, 0);
+    vec4 P = texelFetch(physTex, here, 0);
+    vec4 V = texelFetch(physVTex, here, 0);
 
     float trace;
     vec2 vn = flowVelocity(trace);

@@ -1,7 +1,8 @@
 #version 410 core
 // Edge stabilisation at full resolution: the input's alpha follows small flicker only at the rate
 // amin (changes of 0.45 or more pass at once). Where the current alpha has nearly vanished, the
-// previous frame's colour stays while its alpha fades. Samples the whole storage area.
+// previous frame's colour stays while its alpha fades. Samples the whole storage area of the
+// input; the previous frame is as large as the target, so each fragment reads its own texel.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D inputTexture;
@@ -12,9 +13,11 @@ uniform float warm;
 void main()
 {
     vec4 c = texture(inputTexture, uv);
-    vec4 p = texture(prevTex, uv);
+    vec4 p = texelFetch(prevTex, ivec2(gl_FragCoord.xy), 0);
     float k = clamp(amin + smoothstep(0.1, 0.45, abs(c.a - p.a)), 0.0, 1.0);
     float a = warm > 0.5 ? mix(p.a, c.a, k) : c.a;
-    vec3 straight = c.a > 0.02 ? c.rgb / c.a : (p.a > 1e-3 ? p.rgb / p.a : vec3(0.0));
-    fragColor = vec4(straight * a, a);
+    // Straight colour from the current frame, or where its alpha has nearly vanished from the
+    // previous one, or black.
+    vec4 source = c.a > 0.02 ? c : p;
+    fragColor = vec4(source.a > 1e-3 ? source.rgb * (a / source.a) : vec3(0.0), a);
 }
