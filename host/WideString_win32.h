@@ -1,12 +1,6 @@
 #pragma once
 // UTF-8 <-> UTF-16 for the host's Windows files: the host keeps UTF-8 strings, Windows' wide
 // calls take UTF-16.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <string>
