@@ -51,7 +51,10 @@ step_build() {
   local started=$SECONDS
   cmake -S "$repo" -B "$win_dir" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DZD_BUILD_TESTS=OFF -DZD_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$win_dir" -j"${ZD_BUILD_JOBS:-2}" 2>&1 | grep -vE '^\[ *[0-9]+%\]' || true
+  if ! cmake --build "$win_dir" -j"${ZD_BUILD_JOBS:-2}" >"$win_dir/build.log" 2>&1; then
+    grep -vE '^\[ *[0-9]+%\]' "$win_dir/build.log" | tail -n 40 >&2
+    fail "the cross build failed (whole log: $win_dir/build.log)"
+  fi
   [[ -f $win_dll && -f $win_render && -f $win_check ]] || fail "the cross build is incomplete in $win_dir"
   say "cross build ready in $((SECONDS - started)) s: $win_dll"
 }
