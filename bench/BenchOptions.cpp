@@ -8,14 +8,14 @@ namespace {
 
 constexpr long long kLargeOutputPixels = 4000000;
 constexpr FrameCounts kDefaultCounts{5, 30};
-constexpr FrameCounts kLargeOutputCounts{3, 10};
+constexpr FrameCounts kLargeOutputCounts{2, 8};
 
 const char* const kUsage =
     "options:\n"
     "  --sizes WxH[,WxH...]  output sizes (bench_frame: 1280x720,1920x1080,3840x2160; bench_fields:\n"
     "                        1920x1080)\n"
-    "  --frames N            timed frames per row (default 30; 10 above 4 million pixels)\n"
-    "  --warmup N            untimed frames first (default 5; 3 above 4 million pixels)\n"
+    "  --frames N            timed frames per row (default 30; 8 above 4 million pixels)\n"
+    "  --warmup N            untimed frames first (default 5; 2 above 4 million pixels)\n"
     "  [plugin]              the plugin module (bench_frame; default: the one built alongside)\n";
 
 bool parsePositive(const std::string& text, int* out)

@@ -26,24 +26,29 @@ double timeOnce(const std::function<void()>& work)
     return millisecondsSince(start);
 }
 
-Timing timeFrames(const FrameCounts& counts, const std::function<bool(int frame)>& frame)
+PairedTiming timePaired(const FrameCounts& counts, const std::function<bool(int frame)>& subject,
+                        const std::function<void()>& copy)
 {
-    Timing result;
-    std::vector<double> samples;
-    glFinish();
-    for (int i = 0; i < counts.warmup + counts.timed; ++i) {
-        const Clock::time_point start = Clock::now();
-        if (!frame(i))
+    PairedTiming result;
+    std::vector<double> subjectMs, copyMs, ratios;
+    for (int frame = 0; frame < counts.warmup + counts.timed; ++frame) {
+        bool ok = true;
+        const double s = timeOnce([&] { ok = subject(frame); });
+        if (!ok)
             return result;
-        glFinish();
-        const double ms = millisecondsSince(start);
-        if (i == 0)
-            result.firstMs = ms;
-        if (i >= counts.warmup)
-            samples.push_back(ms);
+        const double c = timeOnce(copy);
+        if (frame == 0)
+            result.firstMs = s;
+        if (frame < counts.warmup)
+            continue;
+        subjectMs.push_back(s);
+        copyMs.push_back(c);
+        ratios.push_back(c > 0 ? s / c : 0);
     }
-    result.ok = !samples.empty();
-    result.medianMs = median(std::move(samples));
+    result.ok = !subjectMs.empty();
+    result.subjectMs = median(std::move(subjectMs));
+    result.copyMs = median(std::move(copyMs));
+    result.ratio = median(std::move(ratios));
     return result;
 }
 

@@ -12,15 +12,20 @@ struct FrameCounts {
     int timed = 30;
 };
 
-struct Timing {
+// One row's figures. The subject and the copy pass run in alternation, a frame of each, so both
+// see the same load on a shared machine; the ratio is the median of the per-frame ratios.
+struct PairedTiming {
     bool ok = false;
-    double firstMs = 0;   // the first warm-up frame: first-use compiles and allocations land here
-    double medianMs = 0;  // over the timed frames
+    double firstMs = 0;    // the subject's first warm-up frame: first-use compiles and allocations
+    double subjectMs = 0;  // median over the timed frames
+    double copyMs = 0;     // median over the timed frames
+    double ratio = 0;
 };
 
-// Runs frame(0 .. warmup + timed - 1), each followed by glFinish(). A frame returning false
-// stops the run and the result is not ok.
-Timing timeFrames(const FrameCounts& counts, const std::function<bool(int frame)>& frame);
+// Runs subject(frame) and copy() for frame = 0 .. warmup + timed - 1, each timed to glFinish().
+// A subject frame returning false stops the run and the result is not ok.
+PairedTiming timePaired(const FrameCounts& counts, const std::function<bool(int frame)>& subject,
+                        const std::function<void()>& copy);
 
 // Wall-clock milliseconds of one piece of work, glFinish() included.
 double timeOnce(const std::function<void()>& work);

@@ -33,15 +33,14 @@ GLuint compileShader(GLenum stage, const char* text, std::string* error)
 
 }  // namespace
 
-bool CopyPass::create(GLuint inputTexture, int width, int height, std::string* error)
+bool CopyPass::create(const host::Image& input, std::string* error)
 {
-    input_ = inputTexture;
-    width_ = width;
-    height_ = height;
-    if (!target_.create(width, height) || !framebuffer_.create(target_)) {
-        if (error) *error = "cannot create the copy target";
+    if (!input_.create(input.width, input.height) || !target_.create(input.width, input.height) ||
+        !framebuffer_.create(target_)) {
+        if (error) *error = "cannot create the copy pass's textures";
         return false;
     }
+    input_.upload(input);
     glGenVertexArrays(1, &vertexArray_);
     return buildProgram(error);
 }
@@ -75,10 +74,10 @@ bool CopyPass::buildProgram(std::string* error)
 void CopyPass::drawFrame()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.name());
-    glViewport(0, 0, width_, height_);
+    glViewport(0, 0, target_.width(), target_.height());
     glUseProgram(program_);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, input_);
+    glBindTexture(GL_TEXTURE_2D, input_.name());
     glBindVertexArray(vertexArray_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
@@ -97,19 +96,7 @@ void CopyPass::release()
     program_ = vertexArray_ = 0;
     framebuffer_.release();
     target_.release();
-}
-
-Timing timeCopyPass(GLuint inputTexture, const Size& size, const FrameCounts& counts, std::string* error)
-{
-    CopyPass copy;
-    Timing timing;
-    if (copy.create(inputTexture, size.width, size.height, error))
-        timing = timeFrames(counts, [&copy](int) {
-            copy.drawFrame();
-            return true;
-        });
-    copy.release();
-    return timing;
+    input_.release();
 }
 
 }  // namespace bench

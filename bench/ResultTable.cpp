@@ -12,12 +12,10 @@ void printTableHeader(const std::string& subject)
     std::fflush(stdout);
 }
 
-void printTableRow(const std::string& size, const std::string& scenario, const Timing& measured,
-                   const Timing& copy)
+void printTableRow(const std::string& size, const std::string& scenario, const PairedTiming& timing)
 {
-    const double ratio = copy.medianMs > 0 ? measured.medianMs / copy.medianMs : 0;
-    std::printf("%-11s %-22s %10.1f %9.2f %7.1fx %14.1f\n", size.c_str(), scenario.c_str(), measured.medianMs,
-                copy.medianMs, ratio, measured.firstMs);
+    std::printf("%-11s %-22s %10.1f %9.2f %7.1fx %14.1f\n", size.c_str(), scenario.c_str(), timing.subjectMs,
+                timing.copyMs, timing.ratio, timing.firstMs);
     std::fflush(stdout);
 }
 
@@ -29,7 +27,8 @@ void printFailedRow(const std::string& size, const std::string& scenario, const 
 
 void printCountsFooter(const Options& options)
 {
-    std::printf("\nmedian wall-clock ms to glFinish, one pixel read back per frame; frames per row:");
+    std::printf("\nmedians of wall-clock ms to glFinish, one pixel read back per frame; a copy frame after each\n"
+                "measured frame; ratio = median of the per-frame ratios. Frames per row:");
     for (const Size& size : options.sizes) {
         const FrameCounts counts = frameCountsFor(options, size);
         std::printf(" %s %d (+%d warm-up)", sizeLabel(size).c_str(), counts.timed, counts.warmup);

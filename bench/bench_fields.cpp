@@ -65,29 +65,33 @@ void consumeFields(const fields::AnalysisFields& stage, bench::TextureProbe& pro
         probe.consume(field);
 }
 
-bench::Timing timeStage(const Scenario& scenario, const FFGLTextureStruct& input, const Size& size,
-                        const bench::FrameCounts& counts, std::string* error)
+bench::PairedTiming timeStage(const Scenario& scenario, bench::CopyPass& copy, const bench::FrameCounts& counts,
+                              std::string* error)
 {
-    fields::AnalysisFields stage;
-    ffglex::ScreenQuad quad;
-    bench::TextureProbe probe;
-    bench::Timing timing;
+    const Size size{copy.input().width(), copy.input().height()};
+    const FFGLTextureStruct input = textureRecord(copy.input());
     fields::FrameInputs in = defaultInputs(input, size);
     scenario.apply(in);
     const bool inertiaPre = static_cast<long long>(size.width) * size.height > kInertiaPrePixels;
     const fields::FieldSize fieldSize = fields::fieldSizeFor(size.width, size.height);
+
+    fields::AnalysisFields stage;
+    ffglex::ScreenQuad quad;
+    bench::TextureProbe probe;
+    bench::PairedTiming timing;
     if (!quad.initialise() || !stage.buildLeadingPrograms(kZedoDovoConfig) ||
         !stage.buildTrailingPrograms(kZedoDovoConfig)) {
         *error = "the stage's programs do not build";
     } else {
-        timing = bench::timeFrames(counts, [&](int frame) {
+        const auto stageFrame = [&](int frame) {
             in.hostTime = frame * bench::kHostFrameStep;
             if (!stage.ensureTargets(fieldSize, kZedoDovoConfig))
                 return false;
             stage.run(in, kZedoDovoConfig, inertiaPre, quad);
             consumeFields(stage, probe);
             return true;
-        });
+        };
+        timing = bench::timePaired(counts, stageFrame, [&copy] { copy.drawFrame(); });
         if (!timing.ok)
             *error = "the field targets cannot be made";
     }
@@ -100,27 +104,20 @@ bench::Timing timeStage(const Scenario& scenario, const FFGLTextureStruct& input
 void runSize(const Size& size, const bench::FrameCounts& counts)
 {
     const std::string sizeText = bench::sizeLabel(size);
-    host::GLTexture inputTexture;
+    bench::CopyPass copy;
     std::string error;
-    if (!inputTexture.create(size.width, size.height)) {
-        bench::printFailedRow(sizeText, "input", "cannot create the input texture");
-        return;
-    }
-    inputTexture.upload(bench::inputFrame(size));
-    const FFGLTextureStruct input = textureRecord(inputTexture);
-    const bench::Timing copy = bench::timeCopyPass(inputTexture.name(), size, counts, &error);
-    for (const Scenario& scenario : kScenarios) {
-        if (!copy.ok)
-            break;
-        const bench::Timing timing = timeStage(scenario, input, size, counts, &error);
-        if (timing.ok)
-            bench::printTableRow(sizeText, scenario.label, timing, copy);
-        else
-            bench::printFailedRow(sizeText, scenario.label, error);
-    }
-    if (!copy.ok)
+    if (copy.create(bench::inputFrame(size), &error)) {
+        for (const Scenario& scenario : kScenarios) {
+            const bench::PairedTiming timing = timeStage(scenario, copy, counts, &error);
+            if (timing.ok)
+                bench::printTableRow(sizeText, scenario.label, timing);
+            else
+                bench::printFailedRow(sizeText, scenario.label, error);
+        }
+    } else {
         bench::printFailedRow(sizeText, "copy pass", error);
-    inputTexture.release();
+    }
+    copy.release();
 }
 
 }  // namespace

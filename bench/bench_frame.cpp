@@ -77,31 +77,34 @@ bool applySettings(host::PluginInstance& instance, const Scenario& scenario, std
     return true;
 }
 
-// One host frame: clock, process (17) into the host framebuffer, one pixel read back.
-bench::Timing timePluginFrames(host::PluginInstance& instance, const bench::FrameCounts& counts)
+// One host frame: clock, process (17) into the host framebuffer, one pixel read back; a copy frame
+// after each.
+bench::PairedTiming timePluginFrames(host::PluginInstance& instance, bench::CopyPass& copy,
+                                     const bench::FrameCounts& counts)
 {
-    return bench::timeFrames(counts, [&instance](int frame) {
+    const auto hostFrame = [&instance](int frame) {
         if (!instance.setTime(frame * bench::kHostFrameStep) || !instance.process())
             return false;
         bench::consumeFramebuffer(instance.hostFramebuffer());
         return true;
-    });
+    };
+    return bench::timePaired(counts, hostFrame, [&copy] { copy.drawFrame(); });
 }
 
-void runScenario(host::PluginLibrary& plugin, const Scenario& scenario, const Size& size, const host::Image& input,
-                 const bench::FrameCounts& counts, const bench::Timing& copy)
+void runScenario(host::PluginLibrary& plugin, const Scenario& scenario, const host::Image& input,
+                 bench::CopyPass& copy, const bench::FrameCounts& counts)
 {
-    const std::string sizeText = bench::sizeLabel(size);
+    const std::string sizeText = bench::sizeLabel({input.width, input.height});
     std::string error;
-    std::unique_ptr<host::PluginInstance> instance = host::PluginInstance::create(plugin, size.width, size.height, &error);
+    std::unique_ptr<host::PluginInstance> instance = host::PluginInstance::create(plugin, input.width, input.height, &error);
     if (!instance) {
         bench::printFailedRow(sizeText, scenario.label, error);
         return;
     }
     if (applySettings(*instance, scenario, &error) && instance->uploadInput(input)) {
-        const bench::Timing timing = timePluginFrames(*instance, counts);
+        const bench::PairedTiming timing = timePluginFrames(*instance, copy, counts);
         if (timing.ok)
-            bench::printTableRow(sizeText, scenario.label, timing, copy);
+            bench::printTableRow(sizeText, scenario.label, timing);
         else
             bench::printFailedRow(sizeText, scenario.label, "the plugin failed a frame");
     } else {
@@ -113,21 +116,16 @@ void runScenario(host::PluginLibrary& plugin, const Scenario& scenario, const Si
 void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCounts& counts)
 {
     const host::Image input = bench::inputFrame(size);
-    host::GLTexture inputTexture;
+    bench::CopyPass copy;
     std::string error;
-    bench::Timing copy;
-    if (inputTexture.create(size.width, size.height)) {
-        inputTexture.upload(input);
-        copy = bench::timeCopyPass(inputTexture.name(), size, counts, &error);
-    }
-    inputTexture.release();
-    if (!copy.ok) {
+    if (copy.create(input, &error)) {
+        for (const Scenario& scenario : kScenarios)
+            if (appliesTo(scenario, size))
+                runScenario(plugin, scenario, input, copy, counts);
+    } else {
         bench::printFailedRow(bench::sizeLabel(size), "copy pass", error);
-        return;
     }
-    for (const Scenario& scenario : kScenarios)
-        if (appliesTo(scenario, size))
-            runScenario(plugin, scenario, size, input, counts, copy);
+    copy.release();
 }
 
 }  // namespace
