@@ -40,13 +40,15 @@ std::vector<uint8_t> greyImage(int w, int h, int level)
     return uniformImage(w, h, {v, v, v, 255});
 }
 
-std::vector<uint8_t> discImage(int w, int h, float cx, float cy, float radius)
+std::vector<uint8_t> discImage(int w, int h, const std::vector<Disc>& discs)
 {
     std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-            const auto v = static_cast<uint8_t>(std::lround(255.0f * std::clamp(radius - d + 0.5f, 0.0f, 1.0f)));
+            float coverage = 0.0f;
+            for (const Disc& d : discs)
+                coverage = std::max(coverage, d.radius - std::hypot(x + 0.5f - d.cx, y + 0.5f - d.cy) + 0.5f);
+            const auto v = static_cast<uint8_t>(std::lround(255.0f * std::clamp(coverage, 0.0f, 1.0f)));
             std::fill_n(pixels.begin() + (static_cast<size_t>(y) * w + x) * 4, 4, v);
         }
     return pixels;

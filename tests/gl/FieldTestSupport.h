@@ -20,9 +20,12 @@ struct Colour8 {
 std::vector<uint8_t> uniformImage(int w, int h, Colour8 colour);
 // An opaque grey picture of the given level.
 std::vector<uint8_t> greyImage(int w, int h, int level);
-// A white disc with anti-aliased coverage (premultiplied) on transparent black; centre and
-// radius in pixels.
-std::vector<uint8_t> discImage(int w, int h, float cx, float cy, float radius);
+// White discs with anti-aliased coverage (premultiplied) on transparent black; centres and radii
+// in pixels.
+struct Disc {
+    float cx, cy, radius;
+};
+std::vector<uint8_t> discImage(int w, int h, const std::vector<Disc>& discs);
 
 float smoothstep(float e0, float e1, float x);
 
