@@ -257,7 +257,7 @@ TEST_F(FieldMaskTest, StageLeavesUnitZeroActiveAndNothingBound)
     GLint value = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
     EXPECT_EQ(value, GL_TEXTURE0);
-    for (int unit = 0; unit < 4; ++unit) {
+    for (int unit = 0; unit < 5; ++unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
         EXPECT_EQ(value, 0) << "unit " << unit;
