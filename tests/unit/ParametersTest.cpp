@@ -8,6 +8,7 @@
 
 #include "effects/DUZA_ZedoDovo.h"
 #include "ffgl/FFGLTypes.h"
+#include "support/ZedoDovoParameters.h"
 
 using ffgl::FF_FAIL;
 using ffgl::FF_SUCCESS;
@@ -43,56 +44,23 @@ const std::vector<std::string> kFrameworkTail = {"Debris", "Collide", "Ground", 
 
 TEST(ZedoDovoParameters, HostSeesTwentyTwoParametersInOrder)
 {
-    struct Expected {
-        const char* name;
-        const char* display;
-        FFUInt32 type;
-        float defaultValue;
-        float min, max;                    // ranges
-        std::vector<std::string> options;  // options
-    };
-    const std::vector<Expected> expected = {
-        {"Amount", "Amount", FF_TYPE_STANDARD, 0.25f, 0, 1, {}},
-        {"Block", "Block", FF_TYPE_STANDARD, 0.05f, 0.01f, 0.3f, {}},
-        {"Rate", "Rate", FF_TYPE_STANDARD, 2.0f, 0, 10, {}},
-        {"Smear", "Smear", FF_TYPE_STANDARD, 0.5f, 0, 1, {}},
-        {"Hue_Shift", "Hue Shift", FF_TYPE_STANDARD, 0.15f, 0, 1, {}},
-        {"Volume_3D", "Volume 3D", FF_TYPE_STANDARD, 0.0f, 0, 1, {}},
-        {"Mix", "Mix", FF_TYPE_STANDARD, 1.0f, 0, 1, {}},
-        {"Motion_Mode", "Motion Mode", FF_TYPE_OPTION, 0.0f, 0, 1, {"No Motion", "Motion"}},
-        {"Motion", "Motion", FF_TYPE_STANDARD, 1.0f, 0, 1, {}},
-        {"Motion_Sens", "Motion Sens", FF_TYPE_STANDARD, 0.6f, 0, 1, {}},
-        {"Motion_Decay", "Motion Decay", FF_TYPE_STANDARD, 0.92f, 0, 0.99f, {}},
-        {"Studio_3D", "Studio 3D", FF_TYPE_STANDARD, 0.0f, 0, 1, {}},
-        {"Debris", "Debris", FF_TYPE_STANDARD, 0.35f, 0, 1, {}},
-        {"Collide", "Collide", FF_TYPE_STANDARD, 1.0f, 0, 1, {}},
-        {"Ground", "Ground", FF_TYPE_STANDARD, 1.0f, 0, 1, {}},
-        {"Material", "Material", FF_TYPE_OPTION, 0.0f, 0, 1,
-         {"None", "Auto", "Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks",
-          "Sand Dust", "Digital"}},
-        {"Edge_Smooth", "Edge Smooth", FF_TYPE_STANDARD, 0.8f, 0, 1, {}},
-        {"Inertia", "Inertia", FF_TYPE_STANDARD, 1.0f, 0, 2, {}},
-        {"Scope", "Scope", FF_TYPE_OPTION, 0.0f, 0, 1, {"Full Frame", "Person"}},
-        {"Mask_Source", "Mask Source", FF_TYPE_OPTION, 0.0f, 0, 1, {"Alpha (VekAlpha)", "Luma Key"}},
-        {"Luma_Key", "Luma Key", FF_TYPE_STANDARD, 0.12f, 0, 1, {}},
-        {"Render_Scale", "Render Scale", FF_TYPE_OPTION, 0.0f, 0, 1, {"Auto", "Full", "75%", "50%"}},
-    };
+    const auto& expected = zdtest::zedoDovoParameters();
     DUZA_ZedoDovo effect;
     ASSERT_EQ(effect.GetNumParams(), expected.size());
     for (unsigned i = 0; i < expected.size(); ++i) {
         const HostParamRecord& r = *effect.GetParamRecord(i);
-        const Expected& e = expected[i];
+        const zdtest::ExpectedParam& e = expected[i];
         SCOPED_TRACE(e.name);
         EXPECT_EQ(r.name, e.name);
-        EXPECT_EQ(r.displayName, e.display);
+        EXPECT_EQ(r.displayName, e.displayName);
         EXPECT_EQ(r.type, e.type);
         EXPECT_FLOAT_EQ(r.defaultValue, e.defaultValue);
         EXPECT_FLOAT_EQ(effect.GetFloatParameter(i), e.defaultValue);
         if (e.type == FF_TYPE_STANDARD) {
-            EXPECT_FLOAT_EQ(r.range.min, e.min);
-            EXPECT_FLOAT_EQ(r.range.max, e.max);
+            EXPECT_FLOAT_EQ(r.range.min, e.minimum);
+            EXPECT_FLOAT_EQ(r.range.max, e.maximum);
         }
-        EXPECT_EQ(r.elementNames, e.options);
+        EXPECT_EQ(r.elementNames, std::vector<std::string>(e.options.begin(), e.options.end()));
         for (size_t k = 0; k < r.elementValues.size(); ++k)
             EXPECT_FLOAT_EQ(r.elementValues[k], static_cast<float>(k));
     }
