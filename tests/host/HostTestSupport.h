@@ -17,6 +17,10 @@
 
 namespace hosttest {
 
+// The plugin runs on the host clock in these tests (it reads the switch once per process, before
+// the first frame), so every frame is a pure function of the host time and the parameters.
+inline const int kHostClockSwitch = setenv("FX_DEMO_CLOCK", "1", 1);
+
 // The settings under which the effect hands its input back unchanged (re-premultiplied).
 struct NamedValue {
     const char* name;

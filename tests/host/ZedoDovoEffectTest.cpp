@@ -1,21 +1,8 @@
 // The block glitch as a host sees it: the built plugin driven through plugMain on small frames.
-#include <gtest/gtest.h>
+#include "HostTestSupport.h"
 
-#include <cstdlib>
-#include <memory>
-#include <set>
-#include <string>
-
-#include "Image.h"
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
-#include "support/GLTestSupport.h"
-
+namespace hosttest {
 namespace {
-
-// The plugin runs on the host clock here (read once per process, before the first frame), so
-// a frame is a pure function of the host time and the parameters.
-const int kHostClock = [] { return setenv("FX_DEMO_CLOCK", "1", 1); }();
 
 host::Image solid(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
@@ -43,40 +30,14 @@ host::Image detailed(int w, int h)
     return img;
 }
 
-int maxDifference(const host::Image& a, const host::Image& b)
-{
-    int worst = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-        worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
-    return worst;
-}
-
-class ZedoDovo : public testing::Test {
+class ZedoDovo : public PluginTest {
 protected:
-    void SetUp() override
+    host::PluginInstance& make(int w, int h, std::initializer_list<NamedValue> settings)
     {
-        ASSERT_EQ(kHostClock, 0);
-        ZD_REQUIRE_GL();
-        std::string error;
-        plugin_ = host::PluginLibrary::load(ZD_PLUGIN_PATH, &error);
-        ASSERT_TRUE(plugin_) << error;
-    }
-    void TearDown() override
-    {
-        if (instance_)
-            instance_->release();
-        instance_.reset();
-        if (plugin_)
-            plugin_->unload();
-    }
-
-    host::PluginInstance& make(int w, int h, std::initializer_list<std::pair<const char*, float>> settings)
-    {
-        std::string error;
-        instance_ = host::PluginInstance::create(*plugin_, w, h, &error);
-        EXPECT_TRUE(instance_) << error;
-        for (const auto& [name, value] : settings)
-            EXPECT_TRUE(instance_->setParam(name, value)) << name;
+        instance_ = makeInstance(w, h);
+        EXPECT_TRUE(instance_);
+        for (const NamedValue& s : settings)
+            EXPECT_TRUE(instance_->setParam(s.name, s.value)) << s.name;
         return *instance_;
     }
 
@@ -88,8 +49,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<host::PluginLibrary> plugin_;
-    std::unique_ptr<host::PluginInstance> instance_;
+    host::PluginInstance* instance_ = nullptr;
 };
 
 }  // namespace
@@ -161,3 +121,5 @@ TEST_F(ZedoDovo, BlockSizeFiveHundredthsGivesTwentyBlockRows)
     EXPECT_GE(runs, 18);
     EXPECT_LE(runs, 20);
 }
+
+}  // namespace hosttest
