@@ -10,6 +10,7 @@ namespace cli {
 
 int runInfo(const std::vector<std::string>& args);
 int runRender(const std::vector<std::string>& args);
+int runSheet(const std::vector<std::string>& args);
 
 // A current headless context with GL loaded, or nullptr with a message.
 std::unique_ptr<host::GLContext> openContext(std::string* error);

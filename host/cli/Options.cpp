@@ -7,7 +7,6 @@
 #include <map>
 
 namespace cli {
-namespace {
 
 bool parsePositive(const std::string& text, double* value)
 {
@@ -29,6 +28,8 @@ bool parseSize(const std::string& text, int* width, int* height)
     *height = h;
     return true;
 }
+
+namespace {
 
 using ValueHandler = std::function<bool(const std::string& value, RenderOptions& o)>;
 
@@ -78,38 +79,10 @@ const std::map<std::string, std::function<void(RenderOptions&)>>& flagOptions()
 
 bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions* options, std::string* error)
 {
+    static const OptionTable<RenderOptions> table{flagOptions(), valueOptions()};
     RenderOptions o;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i], value;
-        const bool attached = name.rfind("--", 0) == 0 && name.find('=') != std::string::npos;
-        if (attached) {  // --size=64x64
-            value = name.substr(name.find('=') + 1);
-            name = name.substr(0, name.find('='));
-        }
-        if (auto flag = flagOptions().find(name); flag != flagOptions().end() && !attached) {
-            flag->second(o);
-        } else if (auto opt = valueOptions().find(name); opt != valueOptions().end()) {
-            if (!attached && i + 1 >= args.size()) {
-                *error = name + " needs a value";
-                return false;
-            }
-            if (!attached)
-                value = args[++i];
-            if (!opt->second(value, o)) {
-                *error = "invalid value '" + value + "' for " + name;
-                return false;
-            }
-        } else if (name.rfind("--", 0) != 0 && o.plugin.empty()) {
-            o.plugin = name;
-        } else {
-            *error = (name.rfind("--", 0) == 0 ? "unknown option '" : "unexpected argument '") + args[i] + "'";
-            return false;
-        }
-    }
-    if (o.plugin.empty()) {
-        *error = "render needs the path of a plugin library";
+    if (!parseArguments(args, table, "render", &o, error))
         return false;
-    }
     *options = o;
     return true;
 }
@@ -117,6 +90,7 @@ bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions* opt
 const char* const kUsage = R"(usage:
   ffgl-render info <plugin>
   ffgl-render render <plugin> [options]
+  ffgl-render sheet <plugin> [options]
 
 render options:
   --input PATH        image or video to process (ffmpeg decodes it; .pam is read directly);
@@ -134,6 +108,17 @@ render options:
   --pad               hand the plugin input textures with power-of-two padded storage
   --background B      checker | black | white: what formats without alpha show (default checker)
   --quiet             no progress line
+
+sheet options (a contact sheet: the built-in clip under several settings, one labelled PNG):
+  --output PATH       the sheet: .png (ffmpeg) or .pam (default out/contact_sheet.png)
+  --size WxH          size of each cell (default 320x180)
+  --time S            host time of the frame each cell shows; each cell renders from 0 up to
+                      it so motion and physics warm up (default 1.5)
+  --fps N             frame rate of those runs (default 15)
+  --columns N         cells per row (default 4)
+  --cell SPEC         "Label|Name=value,Name=value": one cell, repeatable, settings on top of
+                      the defaults; without --cell a built-in set of settings is shown
+  --bpm N, --quiet    as for render
 
 output formats:
 )";

@@ -1,5 +1,7 @@
 #pragma once
 // Command-line options of ffgl-render, parsed without touching the plugin or the OS.
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,58 @@ struct RenderOptions {
 };
 
 bool parseRenderOptions(const std::vector<std::string>& args, RenderOptions* options, std::string* error);
+
+// One command's options: flags take no value; value options take the next argument or the
+// "--name=value" form and say whether the value is valid.
+template <class Options>
+struct OptionTable {
+    std::map<std::string, std::function<void(Options&)>> flags;
+    std::map<std::string, std::function<bool(const std::string& value, Options&)>> values;
+};
+
+// Parses args against the table into options, which start from the caller's defaults; the one
+// argument without "--" is the plugin path (Options::plugin), which is required.
+template <class Options>
+bool parseArguments(const std::vector<std::string>& args, const OptionTable<Options>& table, const std::string& command,
+                    Options* options, std::string* error)
+{
+    Options& o = *options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i], value;
+        const bool attached = name.rfind("--", 0) == 0 && name.find('=') != std::string::npos;
+        if (attached) {  // --size=64x64
+            value = name.substr(name.find('=') + 1);
+            name = name.substr(0, name.find('='));
+        }
+        if (auto flag = table.flags.find(name); flag != table.flags.end() && !attached) {
+            flag->second(o);
+        } else if (auto opt = table.values.find(name); opt != table.values.end()) {
+            if (!attached && i + 1 >= args.size()) {
+                *error = name + " needs a value";
+                return false;
+            }
+            if (!attached)
+                value = args[++i];
+            if (!opt->second(value, o)) {
+                *error = "invalid value '" + value + "' for " + name;
+                return false;
+            }
+        } else if (name.rfind("--", 0) != 0 && o.plugin.empty()) {
+            o.plugin = name;
+        } else {
+            *error = (name.rfind("--", 0) == 0 ? "unknown option '" : "unexpected argument '") + args[i] + "'";
+            return false;
+        }
+    }
+    if (o.plugin.empty()) {
+        *error = command + " needs the path of a plugin library";
+        return false;
+    }
+    return true;
+}
+
+bool parsePositive(const std::string& text, double* value);
+bool parseSize(const std::string& text, int* width, int* height);  // "WxH"
 
 extern const char* const kUsage;
 

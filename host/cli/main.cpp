@@ -28,6 +28,8 @@ int main(int argc, char** argv)
         return cli::runInfo(rest);
     if (command == "render")
         return cli::runRender(rest);
+    if (command == "sheet")
+        return cli::runSheet(rest);
     const bool asked = command == "help" || command == "--help" || command == "-h";
     std::fprintf(asked ? stdout : stderr, "%s%s", cli::kUsage, host::describeOutputFormats().c_str());
     return asked ? 0 : 2;
