@@ -32,13 +32,6 @@ std::unique_ptr<CFFGLPlugin> g_queryInstance;
 std::mutex g_instancesMutex;
 std::vector<CFFGLPlugin*> g_instances;
 
-// Per-instance display texts live until the next call on that instance.
-struct DisplayBuffer {
-    const CFFGLPlugin* owner;
-    char text[16];
-};
-std::vector<DisplayBuffer> g_displayBuffers;
-
 // ---- FFMixed helpers ----
 
 FFMixed fromUInt(FFUInt32 v)
@@ -113,19 +106,6 @@ void unregisterInstance(CFFGLPlugin* p)
 {
     std::lock_guard<std::mutex> lock(g_instancesMutex);
     g_instances.erase(std::remove(g_instances.begin(), g_instances.end(), p), g_instances.end());
-    g_displayBuffers.erase(std::remove_if(g_displayBuffers.begin(), g_displayBuffers.end(),
-                                          [p](const DisplayBuffer& b) { return b.owner == p; }),
-                           g_displayBuffers.end());
-}
-
-char* displayBufferFor(const CFFGLPlugin* p)
-{
-    std::lock_guard<std::mutex> lock(g_instancesMutex);
-    for (auto& b : g_displayBuffers)
-        if (b.owner == p)
-            return b.text;
-    g_displayBuffers.push_back(DisplayBuffer{p, {}});
-    return g_displayBuffers.back().text;
 }
 
 bool validViewport(const FFGLViewportStruct* vp) { return vp && vp->width > 0 && vp->height > 0; }
@@ -309,10 +289,11 @@ FFMixed parameterDisplay(CFFGLPlugin* p, FFUInt32 index)
 {
     if (index >= p->GetNumParams())
         return failPointerResult();
-    char* buffer = displayBufferFor(p);
-    std::memset(buffer, 0, 16);
+    // Hosts read at most 16 bytes; the text always ends inside them.
+    char* buffer = p->displayBuffer;
+    std::memset(buffer, 0, sizeof p->displayBuffer);
     const std::string text = p->GetParameterDisplay(index);
-    std::memcpy(buffer, text.data(), std::min<size_t>(text.size(), 15));
+    std::memcpy(buffer, text.data(), std::min(text.size(), sizeof p->displayBuffer - 1));
     return fromPointer(buffer);
 }
 

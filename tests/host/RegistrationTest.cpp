@@ -87,3 +87,30 @@ TEST_F(RegistrationTest, InstanceHoldsDefaultsAndSetValues)
 
 }  // namespace
 }  // namespace hosttest
+
+namespace hosttest {
+namespace {
+
+// Code 7: the value as short text, NUL-terminated inside the 16 bytes hosts read.
+TEST_F(RegistrationTest, DisplayTextShowsValuesAndOptionLabels)
+{
+    host::PluginInstance* instance = makeInstance(16, 16);
+    ASSERT_TRUE(instance);
+    ASSERT_TRUE(instance->setParam("Material", 7.0f));
+    ASSERT_TRUE(instance->setParam("Rate", 2.5f));
+    auto display = [&](const char* name) {
+        const FFMixed text = plugin().call(ffgl::FF_GET_PARAMETER_DISPLAY, host::mixedUInt(plugin().findParam(name)->index),
+                                           instance->handle());
+        EXPECT_FALSE(host::isFailPointer(text)) << name;
+        const char* s = host::isFailPointer(text) ? "" : static_cast<const char*>(text.PointerValue);
+        EXPECT_LT(strnlen(s, 16), 16u) << name;
+        return std::string(s);
+    };
+    EXPECT_EQ(display("Material"), "Gas Fire");
+    EXPECT_EQ(display("Rate"), "2.500");
+    EXPECT_EQ(display("Mask_Source"), "Alpha (VekAlpha");
+    EXPECT_TRUE(host::isFailPointer(plugin().call(ffgl::FF_GET_PARAMETER_DISPLAY, host::mixedUInt(22), instance->handle())));
+}
+
+}  // namespace
+}  // namespace hosttest
