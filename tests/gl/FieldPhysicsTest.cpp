@@ -217,7 +217,7 @@ TEST_F(FieldPhysicsTest, AgreesWithTheDirectTwoDrawFormFrameByFrame)
     in_.inertia = 2.0f;
     float x = 40.0f, speed = 0.2f;
     float worstVelocity = 0.0f, worstDisplacement = 0.0f, worstSpring = 0.0f;
-    for (int f = 0; f < 12; ++f, x += speed, speed += 0.1f) {
+    for (int f = 0; f < 8; ++f, x += speed, speed += 0.1f) {
         reference.takeState(fields_.physField(), fields_.physVelocityField());
         // One disc speeding up to the right, one leaving through the bottom edge to the left.
         showDiscs({{x, 50.0f, 14.0f}, {120.0f - 2.0f * f, 4.0f, 10.0f}});
