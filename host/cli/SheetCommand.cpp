@@ -114,8 +114,9 @@ bool renderSheet(host::PluginLibrary& plugin, const std::vector<host::SheetCell>
                  host::Image* sheet, std::string* error)
 {
     const int frames = host::warmUpFrames(o.sheet);
-    std::fprintf(stderr, "contact sheet of %s: %zu cells at %dx%d, %d frames each\n", plugin.info().name.c_str(),
-                 cells.size(), o.sheet.cellWidth, o.sheet.cellHeight, frames);
+    const char* plural = cells.size() == 1 ? "" : "s";
+    std::fprintf(stderr, "contact sheet of %s: %zu cell%s at %dx%d, %d frames each\n", plugin.info().name.c_str(),
+                 cells.size(), plural, o.sheet.cellWidth, o.sheet.cellHeight, frames);
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -125,7 +126,7 @@ bool renderSheet(host::PluginLibrary& plugin, const std::vector<host::SheetCell>
             std::fprintf(stderr, "cell %d/%d  %s  (%.1f s)\n", index + 1, count, cell.label.c_str(), elapsed());
     }, sheet, error);
     if (ok)
-        std::fprintf(stderr, "rendered %zu cells in %.1f s\n", cells.size(), elapsed());
+        std::fprintf(stderr, "rendered %zu cell%s in %.1f s\n", cells.size(), plural, elapsed());
     return ok;
 }
 

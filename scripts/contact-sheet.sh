@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the plugin and the headless host (Release), then renders a contact sheet: the host's
+# built-in clip through the plugin under a built-in set of settings, each cell labelled, in one
+# PNG:
+#   out/contact_sheet.png
+# Extra arguments go to ffgl-render sheet, e.g.
+#   scripts/contact-sheet.sh --size 480x270 --columns 3 --cell "Loud|Amount=1,Block=0.15"
+# ZD_BUILD_DIR and ZD_OUT_DIR move the build and output folders (default build/ and out/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${ZD_BUILD_DIR:-build}"
+out="${ZD_OUT_DIR:-out}"
+
+scripts/setup.sh
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" --target RudoZedoDovo ffgl-render
+
+# The effect's own animation follows the host time here, so every cell shows the same moment and
+# the cells differ by their settings alone.
+export FX_DEMO_CLOCK=1
+"$build/host/ffgl-render" sheet "$build/src/RudoZedoDovo.so" --output "$out/contact_sheet.png" "$@"
+
+echo
+echo "contact sheet: $(cd "$out" && pwd)/contact_sheet.png"
