@@ -16,9 +16,6 @@ scripts/setup.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j"$(nproc)" --target RudoZedoDovo ffgl-render
 
-# The effect's own animation follows the host time here, so every cell shows the same moment and
-# the cells differ by their settings alone.
-export FX_DEMO_CLOCK=1
 "$build/host/ffgl-render" sheet "$build/src/RudoZedoDovo.so" --output "$out/contact_sheet.png" "$@"
 
 echo

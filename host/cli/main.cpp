@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Environment.h"
 #include "FrameSink.h"
 #include "Options.h"
 
@@ -26,6 +27,10 @@ int main(int argc, char** argv)
     const std::vector<std::string> rest(args.empty() ? args.end() : args.begin() + 1, args.end());
     if (command == "info")
         return cli::runInfo(rest);
+    // Offline rendering: a plugin that can follow the host time (FX_DEMO_CLOCK) animates with
+    // the frames we render, not with how long a software renderer takes to draw them.
+    if (command == "render" || command == "sheet")
+        host::setEnvironmentDefault("FX_DEMO_CLOCK", "1");
     if (command == "render")
         return cli::runRender(rest);
     if (command == "sheet")

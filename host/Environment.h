@@ -1,0 +1,8 @@
+#pragma once
+// The process environment, which plugins read their switches from.
+namespace host {
+
+// Sets a variable unless it already exists (any value counts).
+void setEnvironmentDefault(const char* name, const char* value);
+
+}  // namespace host
