@@ -108,7 +108,15 @@ void unregisterInstance(CFFGLPlugin* p)
     g_instances.erase(std::remove(g_instances.begin(), g_instances.end(), p), g_instances.end());
 }
 
-bool validViewport(const FFGLViewportStruct* vp) { return vp && vp->width > 0 && vp->height > 0; }
+// Larger than any GL implementation draws; also keeps size arithmetic far from overflow.
+constexpr FFUInt32 kMaxViewportSide = 65536;
+
+bool validViewport(const FFGLViewportStruct* vp)
+{
+    return vp && vp->width > 0 && vp->height > 0 && vp->width <= kMaxViewportSide && vp->height <= kMaxViewportSide;
+}
+
+bool glContextCurrent() { return platform::currentGLContext() != nullptr; }
 
 // GLEW once per process; a failure is remembered. Under EGL, glewInit loads every core entry
 // point and then reports its GLX step as failed (4): accept it and check the real version.
@@ -154,13 +162,18 @@ FFMixed instantiate(const FFGLViewportStruct* viewport)
             return failPointerResult();
     }
     // Every GL call below needs the host's context; without one we fail rather than crash.
-    if (!platform::currentGLContext() || !initialiseGlewOnce())
+    if (!glContextCurrent() || !initialiseGlewOnce())
         return failPointerResult();
     if (instance->InitGL(viewport) != FF_SUCCESS) {
         instance->DeInitGL();
         return failPointerResult();
     }
-    registerInstance(instance.get());
+    try {
+        registerInstance(instance.get());
+    } catch (...) {
+        instance->DeInitGL();
+        throw;
+    }
     return fromPointer(instance.release());
 }
 
@@ -170,7 +183,9 @@ FFMixed deinstantiate(CFFGLPlugin* p)
         p->Disconnect();
         p->connected = false;
     }
-    p->DeInitGL();
+    // Without the host's context its GL objects cannot be freed; the instance goes all the same.
+    if (glContextCurrent())
+        p->DeInitGL();
     unregisterInstance(p);
     delete p;
     return kSuccess;
@@ -178,7 +193,7 @@ FFMixed deinstantiate(CFFGLPlugin* p)
 
 FFMixed process(CFFGLPlugin* p, ProcessOpenGLStruct* frame)
 {
-    if (!frame)
+    if (!frame || !glContextCurrent())
         return kFail;
     if (!p->connected) {
         p->Connect();
@@ -352,7 +367,7 @@ FFMixed instanceCall(FFUInt32 code, FFMixed input, CFFGLPlugin* p)
         const HostParamRecord* r = p->GetParamRecord(input.UIntValue);
         return r ? fromUInt(r->visible ? FF_TRUE : FF_FALSE) : kFail;
     }
-    default:
+    default:  // 37 and 49: no buffer parameters and no optional capability here
         return kFail;
     }
 }
@@ -440,7 +455,9 @@ FFMixed globalCall(FFUInt32 code, FFMixed input)
 
 }  // namespace
 
-FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID instance)
+namespace {
+
+FFMixed dispatchCall(FFUInt32 code, FFMixed input, FFInstanceID instance)
 {
     const bool withInstance = isInstanceCode(code) ||
                               (instance && (code == FF_GET_PRAMETER_VISIBILITY || code == FF_GET_PARAM_DISPLAY_NAME));
@@ -449,9 +466,25 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID instance)
     CFFGLPlugin* p = liveInstance(instance);
     if (!p)
         return code == FF_GET_PARAMETER_DISPLAY ? failPointerResult() : kFail;
-    if (code == FF_ENABLE_PLUGIN_CAP || code == FF_SET_PARAMETER_ELEMENT_VALUE)
-        return kFail;  // no optional capability and no buffer parameters here
     return instanceCall(code, input, p);
+}
+
+bool returnsPointer(FFUInt32 code)
+{
+    return code == FF_GET_INFO || code == FF_GET_EXTENDED_INFO || code == FF_INSTANTIATE_GL ||
+           code == FF_GET_PARAMETER_DISPLAY || code == FF_GET_PARAMETER_NAME || code == FF_GET_PARAMETER_ELEMENT_NAME;
+}
+
+}  // namespace
+
+FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID instance)
+{
+    // Nothing may unwind into the host: an exception (out of memory, say) is a failed call.
+    try {
+        return dispatchCall(code, input, instance);
+    } catch (...) {
+        return returnsPointer(code) ? failPointerResult() : kFail;
+    }
 }
 
 void setLogCallback(FFLogCallback callback) { g_logCallback.store(callback); }

@@ -7,11 +7,12 @@ namespace fields {
 namespace {
 
 constexpr int kMinimumFieldHeight = 16;
+// Very tall outputs (LED columns) would otherwise ask for fields beyond any texture limit; past
+// this the field's texels simply stop being square.
+constexpr int kMaximumFieldHeight = 2048;
 constexpr float kMinimumInterval = 1.0f / 240.0f;
 constexpr float kMaximumInterval = 1.0f / 15.0f;
 constexpr float kMaximumDecay = 0.999f;
-
-int roundHalfAway(double v) { return static_cast<int>(v < 0.0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
 }  // namespace
 
@@ -19,7 +20,8 @@ FieldSize fieldSizeFor(unsigned viewportWidth, unsigned viewportHeight)
 {
     const double w = std::max(1u, viewportWidth);
     const double h = std::max(1u, viewportHeight);
-    return {kFieldWidth, std::max(kMinimumFieldHeight, roundHalfAway(kFieldWidth * h / w))};
+    const double height = std::clamp(std::round(kFieldWidth * h / w), double(kMinimumFieldHeight), double(kMaximumFieldHeight));
+    return {kFieldWidth, static_cast<int>(height)};
 }
 
 FieldSize stabilisationSizeFor(const FFGLTextureStruct& input, float renderScale, int scaledWidth, int scaledHeight)

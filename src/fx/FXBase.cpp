@@ -12,35 +12,6 @@ using ffglqs::ParamRange;
 FXBase::FXBase() : compositeText_(glsl::composite) {}
 FXBase::~FXBase() = default;
 
-void FXBase::BeforeMainDraw() { baseHooksReached_ |= kBeforeMainDraw; }
-void FXBase::AfterMainDraw() { baseHooksReached_ |= kAfterMainDraw; }
-void FXBase::AfterAnalysis() { baseHooksReached_ |= kAfterAnalysis; }
-void FXBase::BrandBeforeDraw(GLuint) { baseHooksReached_ |= kBrandBefore; }
-void FXBase::BrandAfterDraw() { baseHooksReached_ |= kBrandAfter; }
-
-void FXBase::EnablePre(float preScale, double pixelBudget, int fixedWidth, int fixedHeight)
-{
-    temporal_.preEnabled = true;
-    temporal_.preScale = preScale;
-    temporal_.prePixelBudget = pixelBudget;
-    temporal_.preFixedWidth = fixedWidth;
-    temporal_.preFixedHeight = fixedHeight;
-}
-
-void FXBase::EnableState(float stateScale, int iterations)
-{
-    temporal_.stateEnabled = true;
-    temporal_.stateScale = stateScale;
-    temporal_.stateIterations = iterations;
-}
-
-void FXBase::EnableHistory(int echoCount, float echoScale, float captureInterval)
-{
-    temporal_.echoCount = std::clamp(echoCount, 1, 4);
-    temporal_.echoScale = echoScale;
-    temporal_.captureInterval = captureInterval;
-}
-
 void FXBase::SetupFX(const std::string& body, int make3D, int autoMaterialPreset, int maskPreset)
 {
     autoMaterialPreset_ = std::clamp(autoMaterialPreset, 0, 9);
@@ -55,10 +26,24 @@ void FXBase::SetupFX(const std::string& body, int make3D, int autoMaterialPreset
     switches.motionReveal = motionControls_;
     switches.brand = brand_;
     SetFragmentShader(fx::composeMainText(body, switches));
-    if (temporal_.preEnabled)
+    if (preEnabled_)
         preText_ = fx::composePrePassText(body);
-    if (temporal_.stateEnabled)
+    if (stateEnabled_)
         stateText_ = fx::composeStateText(body);
+    findFrameworkParameters();
+}
+
+void FXBase::findFrameworkParameters()
+{
+    const std::pair<const ffglqs::Param**, const char*> table[] = {
+        {&framework_.renderScale, "Render_Scale"}, {&framework_.maskSource, "Mask_Source"},
+        {&framework_.scope, "Scope"},              {&framework_.lumaKey, "Luma_Key"},
+        {&framework_.edgeSmooth, "Edge_Smooth"},   {&framework_.motionMode, "Motion_Mode"},
+        {&framework_.motion, "Motion"},            {&framework_.motionSens, "Motion_Sens"},
+        {&framework_.motionDecay, "Motion_Decay"}, {&framework_.inertia, "Inertia"},
+    };
+    for (const auto& [slot, name] : table)
+        *slot = GetParam(name).get();
 }
 
 void FXBase::addFrameworkParameters(int make3D, int maskPreset)

@@ -29,21 +29,24 @@ public:
     const std::string& PrePassText() const { return preText_; }
     const std::string& StateText() const { return stateText_; }
 
-    // Extension hooks: empty here; the pipeline calls one only when a subclass overrides it.
-    virtual void BeforeMainDraw();
-    virtual void AfterMainDraw();
-    virtual void AfterAnalysis();
-    virtual void BrandBeforeDraw(GLuint mainProgram);
-    virtual void BrandAfterDraw();
+    // Extension hooks for effects, all empty here (an effect that overrides one need not call it).
+    // Main pass: right before and after its draw, with its uniforms, textures and target bound.
+    virtual void BeforeMainDraw() {}
+    virtual void AfterMainDraw() {}
+    // After the analysis fields, with the host viewport restored.
+    virtual void AfterAnalysis() {}
+    // Only with the brand overlay switched on: around the main draw.
+    virtual void BrandBeforeDraw(GLuint /*mainProgram*/) {}
+    virtual void BrandAfterDraw() {}
 
 protected:
     // Mask presets: 1 = Person scope keyed on luma; 2 = Full Frame on alpha; others = Person on alpha.
     void SetupFX(const std::string& body, int make3D, int autoMaterialPreset, int maskPreset);
 
-    // Temporal capabilities, switched on by an effect before SetupFX.
-    void EnablePre(float preScale = 0.5f, double pixelBudget = 1036800.0, int fixedWidth = 0, int fixedHeight = 0);
-    void EnableState(float stateScale = 1.0f, int iterations = 1);
-    void EnableHistory(int echoCount, float echoScale = 0.5f, float captureInterval = 0.1f);
+    // Program variants an effect asks for before SetupFX: a reduced-size pre-pass (fxPre) and
+    // state memory (fxState). SetupFX composes their texts.
+    void EnablePre() { preEnabled_ = true; }
+    void EnableState() { stateEnabled_ = true; }
 
     bool brand_ = false;
     bool motionAnalysis_ = false;
@@ -51,10 +54,9 @@ protected:
     std::string compositeText_;
 
 private:
-    enum Hook : unsigned { kBeforeMainDraw = 1, kAfterMainDraw = 2, kAfterAnalysis = 4, kBrandBefore = 8, kBrandAfter = 16 };
-    bool hookOverridden(Hook h) const { return (baseHooksReached_ & h) == 0; }
     void addFrameworkParameters(int make3D, int maskPreset);
     void setDisplayNames();
+    void findFrameworkParameters();
 
     bool motionControls_ = false;
     bool genericInertia_ = true;
@@ -62,20 +64,23 @@ private:
     int autoMaterialPreset_ = 0;
     std::string preText_;
     std::string stateText_;
-    unsigned baseHooksReached_ = 0;  // base hooks mark themselves, so overridden ones are the rest
+    bool preEnabled_ = false;
+    bool stateEnabled_ = false;
 
-    struct TemporalSettings {
-        bool preEnabled = false;
-        float preScale = 0.5f;
-        double prePixelBudget = 1036800.0;
-        int preFixedWidth = 0, preFixedHeight = 0;
-        bool stateEnabled = false;
-        float stateScale = 1.0f;
-        int stateIterations = 1;
-        int echoCount = 0;
-        float echoScale = 0.5f;
-        float captureInterval = 0.1f;
-    } temporal_;
+    // The framework parameters the pipeline reads every frame, found once by name (null when an
+    // effect's setup left one out).
+    struct FrameworkParams {
+        const ffglqs::Param* renderScale = nullptr;
+        const ffglqs::Param* maskSource = nullptr;
+        const ffglqs::Param* scope = nullptr;
+        const ffglqs::Param* lumaKey = nullptr;
+        const ffglqs::Param* edgeSmooth = nullptr;
+        const ffglqs::Param* motionMode = nullptr;
+        const ffglqs::Param* motion = nullptr;
+        const ffglqs::Param* motionSens = nullptr;
+        const ffglqs::Param* motionDecay = nullptr;
+        const ffglqs::Param* inertia = nullptr;
+    } framework_;
 
     ffgl::BeatClock beatClock_;
 

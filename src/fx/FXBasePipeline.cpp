@@ -32,6 +32,8 @@ void bindOnUnit(GLuint unit, GLuint texture)
     glBindTexture(GL_TEXTURE_2D, texture);
 }
 
+float valueOr(const ffglqs::Param* p, float fallback) { return p ? p->GetValue() : fallback; }
+
 GLuint makeZeroTexture()
 {
     const GLuint texture = ffglex::genTexture();
@@ -44,16 +46,6 @@ GLuint makeZeroTexture()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     return texture;
 }
-
-// Clear colour, restored when the frame ends: offscreen targets are cleared to transparent.
-class ScopedClearColor {
-public:
-    ScopedClearColor() { glGetFloatv(GL_COLOR_CLEAR_VALUE, saved_); }
-    ~ScopedClearColor() { glClearColor(saved_[0], saved_[1], saved_[2], saved_[3]); }
-
-private:
-    GLfloat saved_[4] = {};
-};
 
 }  // namespace
 
@@ -108,15 +100,15 @@ fields::FrameInputs FXBase::frameInputs(const FFGLTextureStruct& input, const Fr
     in.renderScale = static_cast<float>(frame.renderScale);
     in.scaledWidth = frame.scaled.width;
     in.scaledHeight = frame.scaled.height;
-    in.maskSource = ParamValue("Mask_Source", in.maskSource);
-    in.scope = ParamValue("Scope", in.scope);
-    in.lumaKey = ParamValue("Luma_Key", in.lumaKey);
-    in.edgeSmooth = ParamValue("Edge_Smooth", in.edgeSmooth);
-    in.motionMode = ParamValue("Motion_Mode", 0.0f);
-    in.motion = ParamValue("Motion", 0.0f);
-    in.motionSens = ParamValue("Motion_Sens", in.motionSens);
-    in.motionDecay = ParamValue("Motion_Decay", in.motionDecay);
-    in.inertia = ParamValue("Inertia", in.inertia);
+    in.maskSource = valueOr(framework_.maskSource, in.maskSource);
+    in.scope = valueOr(framework_.scope, in.scope);
+    in.lumaKey = valueOr(framework_.lumaKey, in.lumaKey);
+    in.edgeSmooth = valueOr(framework_.edgeSmooth, in.edgeSmooth);
+    in.motionMode = valueOr(framework_.motionMode, 0.0f);
+    in.motion = valueOr(framework_.motion, 0.0f);
+    in.motionSens = valueOr(framework_.motionSens, in.motionSens);
+    in.motionDecay = valueOr(framework_.motionDecay, in.motionDecay);
+    in.inertia = valueOr(framework_.inertia, in.inertia);
     return in;
 }
 
@@ -133,7 +125,6 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     if (!fields_.ensureTargets(fields::fieldSizeFor(currentViewport.width, currentViewport.height), config))
         return FF_FAIL;
 
-    ScopedClearColor clearColor;
     FrameContext frame;
     frame.input = &input;
     frame.maxU = static_cast<float>(input.Width) / static_cast<float>(input.HardwareWidth);
@@ -141,24 +132,22 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     glGetIntegerv(GL_VIEWPORT, frame.viewport);
     const auto vw = static_cast<unsigned>(std::max(frame.viewport[2], 0));
     const auto vh = static_cast<unsigned>(std::max(frame.viewport[3], 0));
-    frame.renderScale = fx::renderScaleFactor(ParamValue("Render_Scale", 0.0f), vw, vh);
+    frame.renderScale = fx::renderScaleFactor(valueOr(framework_.renderScale, 0.0f), vw, vh);
     frame.scaled = fx::scaledSize(vw, vh, frame.renderScale);
     frame.inertiaPre = fx::inertiaPreFilter(genericInertia_, frame.scaled);
 
     fields_.run(frameInputs(input, frame), config, frame.inertiaPre, quad);
     frame.restoreViewport();
-    if (hookOverridden(kAfterAnalysis))
-        AfterAnalysis();
+    AfterAnalysis();
 
     const bool offscreen = chooseRenderScaleTarget(frame);
     {
         // While the main pass draws offscreen, the host's framebuffers wait here.
         std::optional<ffglex::ScopedFramebufferBinding> target;
         if (offscreen) {
-            target.emplace(renderScaleSlot_ ? renderScaleSlot_->target.framebuffer() : 0);
+            renderScaleSlot_->target.clear();
+            target.emplace(renderScaleSlot_->target.framebuffer());
             glViewport(0, 0, renderScaleSize_.width, renderScaleSize_.height);
-            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
         }
         drawMainPass(frame, offscreen);
     }
@@ -193,10 +182,8 @@ void FXBase::drawMainPass(const FrameContext& frame, bool offscreen)
     shader.setInt("inputTexture", kUnitInput);
     shader.setVec2("maxUV", frame.maxU, frame.maxV);
     shader.setVec2("fieldTexel", fields_.fieldTexelX(), fields_.fieldTexelY());
-    if (offscreen)
+    if (offscreen)  // otherwise the viewport size the standard uniforms carry
         shader.setVec2("resolution", static_cast<float>(renderScaleSize_.width), static_cast<float>(renderScaleSize_.height));
-    else
-        shader.setVec2("resolution", static_cast<float>(currentViewport.width), static_cast<float>(currentViewport.height));
 
     bindOnUnit(kUnitMask, fields_.maskField());
     shader.setInt("maskField", kUnitMask);
@@ -219,14 +206,12 @@ void FXBase::drawMainPass(const FrameContext& frame, bool offscreen)
         shader.setInt("revealField", kUnitReveal);
     }
 
-    if (brand_ && hookOverridden(kBrandBefore))
+    if (brand_)
         BrandBeforeDraw(shader.program());
-    if (hookOverridden(kBeforeMainDraw))
-        BeforeMainDraw();
+    BeforeMainDraw();
     quad.draw();
-    if (hookOverridden(kAfterMainDraw))
-        AfterMainDraw();
-    if (brand_ && hookOverridden(kBrandAfter))
+    AfterMainDraw();
+    if (brand_)
         BrandAfterDraw();
 
     for (GLuint unit : {kUnitPhysics, kUnitReveal, kUnitInertia, kUnitMotion, kUnitMask})
@@ -239,7 +224,7 @@ void FXBase::drawComposite(const FrameContext& frame)
     frame.restoreViewport();
     ffglex::ScopedProgramBinding program(composite_.program());
     ffglex::ScopedTextureUnit unit0(0);
-    ffglex::Scoped2DTextureBinding source(renderScaleSlot_ ? renderScaleSlot_->target.texture() : 0);
+    ffglex::Scoped2DTextureBinding source(renderScaleSlot_->target.texture());
     composite_.setInt("src", 0);
     quad.draw();
 }

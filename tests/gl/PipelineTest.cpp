@@ -15,6 +15,7 @@
 #include "gpu/Shader.h"
 #include "gpu/TargetPool.h"
 #include "support/GLTestSupport.h"
+#include "support/ZedoDovoParameters.h"
 
 using namespace zdtest;
 
@@ -303,8 +304,17 @@ void setParameter(CFFGLPlugin* p, FFUInt32 index, float value)
     ffgl::dispatch(ffgl::FF_SET_PARAMETER, pointerArg(&s), p);
 }
 
-constexpr FFUInt32 kRate = 2;
-constexpr FFUInt32 kRenderScale = 21;
+FFUInt32 parameterIndex(const char* name)
+{
+    const auto& table = zdtest::zedoDovoParameters();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (std::string(table[i].name) == name)
+            return static_cast<FFUInt32>(i);
+    return ~0u;
+}
+
+const FFUInt32 kRate = parameterIndex("Rate");
+const FFUInt32 kRenderScale = parameterIndex("Render_Scale");
 
 }  // namespace
 
@@ -406,4 +416,44 @@ TEST_F(Pipeline, LargeOutputsTakeTheInertiaLowPassFromTheInertiaField)
         const auto px = render(effect, c.w, c.h);
         EXPECT_EQ(px[0], c.expected) << c.w << "x" << c.h;
     }
+}
+
+TEST_F(Pipeline, ExtensionHooksRunEveryFrameInTheirPlaces)
+{
+    struct HookedEffect : ProbeEffect {
+        HookedEffect() : ProbeEffect("void main() { fragColor = vec4(1.0); }") {}
+        void AfterAnalysis() override
+        {
+            FXBase::AfterAnalysis();
+            log += 'a';
+            GLint vp[4];
+            glGetIntegerv(GL_VIEWPORT, vp);
+            viewportRestored = viewportRestored && vp[2] == 8 && vp[3] == 8;
+        }
+        void BeforeMainDraw() override
+        {
+            log += 'b';
+            GLint program = 0;
+            glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+            mainProgramBound = mainProgramBound && static_cast<GLuint>(program) == GetMainProgram();
+        }
+        void AfterMainDraw() override { log += 'c'; }
+        std::string log;
+        bool viewportRestored = true, mainProgramBound = true;
+    } effect;
+    render(effect, 8, 8, 3);
+    EXPECT_EQ(effect.log, "abcabcabc");
+    EXPECT_TRUE(effect.viewportRestored);
+    EXPECT_TRUE(effect.mainProgramBound);
+}
+
+TEST_F(Pipeline, AnInstanceWhoseProgramDoesNotBuildFailsToInitialiseAndLeavesNothing)
+{
+    ProbeEffect effect("void main() { this is not glsl }");
+    FFGLViewportStruct viewport{0, 0, 8, 8};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(effect.InitGL(&viewport), ffgl::FF_FAIL);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Fragment Shader error: "), std::string::npos);
+    EXPECT_TRUE(ffglex::liveGLObjects().allZero());
+    EXPECT_EQ(ffglex::ProgramCache::entryCount(), 0u);
 }

@@ -153,6 +153,34 @@ TEST_F(GLStateTest, ProcessRestoresHostState)
     }
 }
 
+// Every path of the frame: the stabilisation and motion history passes, Studio 3D, and the
+// render-scale target with its upscale.
+TEST_F(GLStateTest, ProcessRestoresHostStateOnEveryPath)
+{
+    const struct {
+        const char* what;
+        std::vector<NamedValue> settings;
+    } cases[] = {
+        {"person, motion, Studio 3D", {{"Scope", 1.0f}, {"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}}},
+        {"half render scale", {{"Render_Scale", 3.0f}}},
+    };
+    const host::Image input = translucentImage(32, 24);
+    for (const auto& c : cases) {
+        host::PluginInstance* instance = makeInstance(32, 24);
+        ASSERT_TRUE(instance);
+        for (const NamedValue& s : c.settings)
+            ASSERT_TRUE(instance->setParam(s.name, s.value)) << s.name;
+        ASSERT_TRUE(instance->uploadInput(input));
+        for (int frame = 0; frame < 3; ++frame) {
+            instance->setTime(frame / 60.0);
+            bindHostState(instance->hostFramebuffer(), 32, 24);
+            const Snapshot before = Snapshot::take();
+            ASSERT_EQ(processRaw(instance->handle(), *instance), ffgl::FF_SUCCESS) << c.what;
+            expectSame(before, Snapshot::take(), c.what);
+        }
+    }
+}
+
 // A raw instance's whole life, drawing into the framebuffer and input of a host-made one.
 TEST_F(GLStateTest, InstantiateAndDeinstantiateRestoreHostState)
 {

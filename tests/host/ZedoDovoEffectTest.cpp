@@ -122,4 +122,37 @@ TEST_F(ZedoDovo, BlockSizeFiveHundredthsGivesTwentyBlockRows)
     EXPECT_LE(runs, 20);
 }
 
+// Instances share programs; each must still render with its own settings and fields.
+TEST_F(ZedoDovo, InterleavedInstancesRenderAsEachWouldAlone)
+{
+    const host::Image input = detailed(32, 32);
+    auto glitch = [&](host::PluginInstance& i) {
+        for (const NamedValue& s : {NamedValue{"Amount", 1.0f}, NamedValue{"Rate", 0.0f}, NamedValue{"Hue_Shift", 1.0f}})
+            EXPECT_TRUE(i.setParam(s.name, s.value));
+    };
+    auto frameAt = [&](host::PluginInstance& i, int f) {
+        host::Image out;
+        i.setTime(1.0 + f / 60.0);
+        EXPECT_TRUE(i.processFrame(input, &out));
+        return out;
+    };
+    host::PluginInstance* alone = makeInstance(32, 32);
+    ASSERT_TRUE(alone);
+    glitch(*alone);
+    std::vector<host::Image> reference;
+    for (int f = 0; f < 3; ++f)
+        reference.push_back(frameAt(*alone, f));
+    alone->release();
+
+    host::PluginInstance* glitching = makeInstance(32, 32);
+    host::PluginInstance* plain = makeInstance(32, 32);
+    ASSERT_TRUE(glitching && plain);
+    glitch(*glitching);
+    ASSERT_TRUE(plain->setParam("Amount", 0.0f));
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(maxDifference(frameAt(*glitching, f), reference[f]), 0) << "frame " << f;
+        EXPECT_LE(maxDifference(frameAt(*plain, f), input), 1) << "frame " << f;
+    }
+}
+
 }  // namespace hosttest

@@ -153,10 +153,11 @@ TEST(Dispatch, BadParameterIndicesFail)
 
 TEST(Dispatch, NullStructPointersFail)
 {
-    for (FFUInt32 code : {FF_GET_RANGE, FF_GET_PARAMETER_ELEMENT_NAME, FF_GET_PARAMETER_ELEMENT_VALUE,
-                          FF_GET_PARAM_GROUP, FF_GET_PARAM_DISPLAY_NAME, FF_INSTANTIATE_GL, FF_GET_THUMBNAIL})
-        EXPECT_TRUE(callWith(code, nullptr) == FF_FAIL || isFailPointer(dispatch(code, mixedPointer(nullptr), nullptr).PointerValue))
-            << "code " << code;
+    for (FFUInt32 code : {FF_GET_RANGE, FF_GET_PARAMETER_ELEMENT_VALUE, FF_GET_PARAM_GROUP, FF_GET_PARAM_DISPLAY_NAME,
+                          FF_GET_THUMBNAIL})
+        EXPECT_EQ(callWith(code, nullptr), FF_FAIL) << "code " << code;
+    for (FFUInt32 code : {FF_GET_PARAMETER_ELEMENT_NAME, FF_INSTANTIATE_GL})
+        EXPECT_TRUE(isFailPointer(dispatch(code, mixedPointer(nullptr), nullptr).PointerValue)) << "code " << code;
 }
 
 TEST(Dispatch, InstanceCodesWithoutALiveInstanceFail)

@@ -16,6 +16,8 @@ TEST(FieldRules, FieldSizeFollowsTheViewportAspectAtAFixedWidth)
         {1920, 1080, 270}, {1080, 1920, 853}, {640, 480, 360}, {10000, 100, 16},
         {0, 0, 480},      // an unknown viewport counts as square
         {960, 541, 271},  // 270.5 rounds away from zero
+        {24, 1200, 2048},            // a tall LED column stays within texture limits
+        {1, 0xFFFFFFFFu, 2048},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);

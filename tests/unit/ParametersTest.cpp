@@ -127,6 +127,28 @@ TEST(SetupFX, AutomaticMaterialPresetIsClamped)
     EXPECT_EQ(TestEffect({}, 1, 4, 0).AutoMaterialPreset(), 4);
 }
 
+TEST(SetupFX, VariantTextsExistOnlyForTheVariantsAnEffectEnables)
+{
+    struct VariantEffect : FXBase {
+        VariantEffect(bool pre, bool state)
+        {
+            if (pre)
+                EnablePre();
+            if (state)
+                EnableState();
+            SetupFX("vec4 fxPre(vec2 p) { return vec4(p, 0.0, 1.0); }\nvec4 fxState(vec2 p) { return vec4(0.0); }\n"
+                    "void main() { fragColor = vec4(1.0); }",
+                    1, 0, 0);
+        }
+    };
+    const VariantEffect none(false, false), pre(true, false), both(true, true);
+    EXPECT_TRUE(none.PrePassText().empty());
+    EXPECT_TRUE(none.StateText().empty());
+    EXPECT_EQ(pre.PrePassText().rfind("#define FX_PRE 1\n", 0), 0u);
+    EXPECT_TRUE(pre.StateText().empty());
+    EXPECT_EQ(both.StateText().rfind("#define FX_STATE 1\n", 0), 0u);
+}
+
 TEST(SetupFX, GenericInertiaFollowsTheBodyText)
 {
     EXPECT_FALSE(TestEffect({}, 1, 0, 0, "// follows the inertia\nvoid main() {}").GenericInertia());
@@ -160,6 +182,9 @@ TEST(ParameterValues, OptionsHoldTheHostsFloatOrFallBackToTheFirstOption)
     }
     e.SetFloatParameter(material, 1.6f);
     EXPECT_EQ(e.GetParameterDisplay(material), "Fragment") << "1.6 shows as the nearest option";
+    const unsigned motionMode = 7;
+    e.SetFloatParameter(motionMode, 1.6f);
+    EXPECT_EQ(e.GetParameterDisplay(motionMode), "Motion") << "held, and shown as the last option";
 }
 
 TEST(ParameterValues, RangesClampFiniteValuesAndRejectNaN)

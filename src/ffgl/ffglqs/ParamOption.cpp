@@ -1,5 +1,6 @@
 #include "ffgl/ffglqs/ParamOption.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ffglqs {
@@ -26,8 +27,13 @@ bool ParamOption::SetValue(float value)
 
 std::string ParamOption::DisplayText() const
 {
-    const auto index = static_cast<size_t>(std::lround(value_));
-    return index < options_.size() ? options_[index] : std::string();
+    return options_.empty() ? std::string() : options_[Index()];
+}
+
+size_t ParamOption::Index() const
+{
+    const long nearest = std::lround(value_);
+    return options_.empty() ? 0 : static_cast<size_t>(std::clamp<long>(nearest, 0, static_cast<long>(options_.size()) - 1));
 }
 
 }  // namespace ffglqs

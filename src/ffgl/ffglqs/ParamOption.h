@@ -17,6 +17,8 @@ public:
     const std::vector<std::string>& GetOptions() const { return options_; }
     bool SetValue(float value) override;
     std::string DisplayText() const override;
+    // The option a consumer that needs an index takes: the nearest one.
+    size_t Index() const;
 
 private:
     std::vector<std::string> options_;
