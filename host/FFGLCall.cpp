@@ -4,23 +4,6 @@
 
 namespace host {
 
-FFMixed mixedUInt(FFUInt32 value)
-{
-    FFMixed m;
-    m.PointerValue = nullptr;
-    m.UIntValue = value;
-    return m;
-}
-
-FFMixed mixedFloat(float value) { return mixedUInt(floatBits(value)); }
-
-FFMixed mixedPointer(const void* pointer)
-{
-    FFMixed m;
-    m.PointerValue = const_cast<void*>(pointer);
-    return m;
-}
-
 FFUInt32 low32(FFMixed result)
 {
     FFUInt32 bits;
@@ -34,13 +17,6 @@ float asFloat(FFMixed result)
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
-}
-
-FFUInt32 floatBits(float value)
-{
-    FFUInt32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
 }
 
 bool isFail(FFMixed result) { return low32(result) == ffgl::FF_FAIL; }

@@ -6,18 +6,19 @@
 #include <string>
 
 #include "ffgl/FFGLTypes.h"
+#include "ffgl/Mixed.h"
 
 namespace host {
 
 // Inputs: all eight bytes are zeroed before the 32-bit member is filled.
-FFMixed mixedUInt(FFUInt32 value);
-FFMixed mixedFloat(float value);
-FFMixed mixedPointer(const void* pointer);
+using ffgl::mixedFloat;
+using ffgl::mixedPointer;
+using ffgl::mixedUInt;
 
 // Results: integers and floats live in the low 32 bits only.
 FFUInt32 low32(FFMixed result);
 float asFloat(FFMixed result);
-FFUInt32 floatBits(float value);
+using ffgl::floatBits;
 bool isFail(FFMixed result);  // FF_FAIL in the low 32 bits
 // Pointer results fail as NULL or as FF_FAIL zero-extended.
 bool isFailPointer(const void* pointer);

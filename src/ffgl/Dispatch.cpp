@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "ffgl/PluginRecord.h"
-#include "gpu/GL.h"
+#include "ffgl/Mixed.h"
+#include "gpu/GLLoader.h"
 #include "platform/Platform.h"
 
 namespace ffgl {
@@ -32,40 +33,9 @@ std::unique_ptr<CFFGLPlugin> g_queryInstance;
 std::mutex g_instancesMutex;
 std::vector<CFFGLPlugin*> g_instances;
 
-// ---- FFMixed helpers ----
-
-FFMixed fromUInt(FFUInt32 v)
-{
-    FFMixed m;
-    m.PointerValue = nullptr;
-    m.UIntValue = v;
-    return m;
-}
-
-FFMixed fromFloat(float f)
-{
-    FFUInt32 bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return fromUInt(bits);
-}
-
-FFMixed fromPointer(const void* p)
-{
-    FFMixed m;
-    m.PointerValue = const_cast<void*>(p);
-    return m;
-}
-
-float toFloat(FFMixed m)
-{
-    float f;
-    std::memcpy(&f, &m.UIntValue, sizeof f);
-    return f;
-}
-
-const FFMixed kFail = fromUInt(FF_FAIL);
-const FFMixed kSuccess = fromUInt(FF_SUCCESS);
-FFMixed failPointerResult() { return fromPointer(ffgl::failPointer()); }
+const FFMixed kFail = mixedUInt(FF_FAIL);
+const FFMixed kSuccess = mixedUInt(FF_SUCCESS);
+FFMixed failPointerResult() { return mixedPointer(ffgl::failPointer()); }
 
 template <typename T>
 T* structArg(FFMixed input)
@@ -118,27 +88,14 @@ bool validViewport(const FFGLViewportStruct* vp)
 
 bool glContextCurrent() { return platform::currentGLContext() != nullptr; }
 
-// GLEW once per process; a failure is remembered. Under EGL, glewInit loads every core entry
-// point and then reports its GLX step as failed (4): accept it and check the real version.
+// GLEW once per process; a failure is remembered.
 bool initialiseGlewOnce()
 {
-    if (g_glew.attempted)
-        return g_glew.succeeded;
-    g_glew.attempted = true;
-    glewExperimental = GL_TRUE;
-    const GLenum result = glewInit();
-    constexpr GLenum kNoGlxDisplay = 4;
-    bool ok = result == GLEW_OK || result == kNoGlxDisplay;
-    while (glGetError() != GL_NO_ERROR) {
+    if (!g_glew.attempted) {
+        g_glew.attempted = true;
+        g_glew.succeeded = ffglex::loadOpenGL41();
     }
-    if (ok) {
-        GLint major = 0, minor = 0;
-        glGetIntegerv(GL_MAJOR_VERSION, &major);
-        glGetIntegerv(GL_MINOR_VERSION, &minor);
-        ok = major > 4 || (major == 4 && minor >= 1);
-    }
-    g_glew.succeeded = ok;
-    return ok;
+    return g_glew.succeeded;
 }
 
 FFMixed instantiate(const FFGLViewportStruct* viewport)
@@ -174,7 +131,7 @@ FFMixed instantiate(const FFGLViewportStruct* viewport)
         instance->DeInitGL();
         throw;
     }
-    return fromPointer(instance.release());
+    return mixedPointer(instance.release());
 }
 
 FFMixed deinstantiate(CFFGLPlugin* p)
@@ -199,7 +156,7 @@ FFMixed process(CFFGLPlugin* p, ProcessOpenGLStruct* frame)
         p->Connect();
         p->connected = true;
     }
-    return fromUInt(p->ProcessOpenGL(frame));
+    return mixedUInt(p->ProcessOpenGL(frame));
 }
 
 // ---- metadata from the query instance ----
@@ -218,32 +175,32 @@ FFMixed parameterMetadata(FFUInt32 code, FFMixed input)
 {
     CFFGLPlugin* q = queryInstance();
     if (!q)
-        return code == FF_GET_PARAMETER_NAME || code == FF_GET_PARAMETER_ELEMENT_NAME ? fromPointer(nullptr) : kFail;
+        return code == FF_GET_PARAMETER_NAME || code == FF_GET_PARAMETER_ELEMENT_NAME ? mixedPointer(nullptr) : kFail;
     if (code == FF_GET_NUM_PARAMETERS)
-        return fromUInt(q->GetNumParams());
+        return mixedUInt(q->GetNumParams());
     if (code == FF_GET_PARAMETER_ELEMENT_NAME || code == FF_GET_PARAMETER_ELEMENT_VALUE) {
         const auto* e = structArg<GetParameterElementNameStruct>(input);
         const HostParamRecord* r = e ? q->GetParamRecord(e->ParameterNumber) : nullptr;
         const bool ok = r && e->ElementNumber < r->elementNames.size();
         if (code == FF_GET_PARAMETER_ELEMENT_NAME)
-            return fromPointer(ok ? r->elementNames[e->ElementNumber].c_str() : nullptr);
-        return ok ? fromFloat(r->elementValues[e->ElementNumber]) : kFail;
+            return mixedPointer(ok ? r->elementNames[e->ElementNumber].c_str() : nullptr);
+        return ok ? mixedFloat(r->elementValues[e->ElementNumber]) : kFail;
     }
     const HostParamRecord* r = q->GetParamRecord(input.UIntValue);
     switch (code) {
     case FF_GET_PARAMETER_NAME:
-        return fromPointer(r ? r->name.c_str() : nullptr);
+        return mixedPointer(r ? r->name.c_str() : nullptr);
     case FF_GET_PARAMETER_DEFAULT:
-        return r ? fromFloat(r->defaultValue) : kFail;
+        return r ? mixedFloat(r->defaultValue) : kFail;
     case FF_GET_PARAMETER_TYPE:
-        return r ? fromUInt(r->type) : kFail;
+        return r ? mixedUInt(r->type) : kFail;
     case FF_GET_NUM_PARAMETER_ELEMENTS:
-        return r ? fromUInt(static_cast<FFUInt32>(r->elementNames.size())) : kFail;
+        return r ? mixedUInt(static_cast<FFUInt32>(r->elementNames.size())) : kFail;
     case FF_GET_PARAMETER_USAGE:
-        return r ? fromUInt(FF_USAGE_STANDARD) : kFail;
+        return r ? mixedUInt(FF_USAGE_STANDARD) : kFail;
     case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS:
     case FF_GET_NUM_ELEMENT_SEPARATORS:
-        return fromUInt(0);
+        return mixedUInt(0);
     default:
         return kFail;
     }
@@ -270,13 +227,13 @@ FFMixed capability(FFUInt32 cap, const CFFGLPlugin* q)
 {
     switch (cap) {
     case FF_CAP_SET_TIME:
-        return fromUInt(FF_TRUE);
+        return mixedUInt(FF_TRUE);
     case FF_CAP_MINIMUM_INPUT_FRAMES:
-        return fromUInt(q ? q->GetMinInputs() : 1);
+        return mixedUInt(q ? q->GetMinInputs() : 1);
     case FF_CAP_MAXIMUM_INPUT_FRAMES:
-        return fromUInt(q ? q->GetMaxInputs() : 1);
+        return mixedUInt(q ? q->GetMaxInputs() : 1);
     default:
-        return fromUInt(FF_FALSE);
+        return mixedUInt(FF_FALSE);
     }
 }
 
@@ -287,8 +244,8 @@ FFMixed setParameter(CFFGLPlugin* p, const SetParameterStruct* s)
     if (!s || s->ParameterNumber >= p->GetNumParams())
         return kFail;
     if (p->IsTextParameter(s->ParameterNumber))
-        return fromUInt(p->SetTextParameter(s->ParameterNumber, static_cast<const char*>(s->NewParameterValue.PointerValue)));
-    return fromUInt(p->SetFloatParameter(s->ParameterNumber, toFloat(s->NewParameterValue)));
+        return mixedUInt(p->SetTextParameter(s->ParameterNumber, static_cast<const char*>(s->NewParameterValue.PointerValue)));
+    return mixedUInt(p->SetFloatParameter(s->ParameterNumber, floatOf(s->NewParameterValue)));
 }
 
 FFMixed getParameter(CFFGLPlugin* p, FFUInt32 index)
@@ -296,8 +253,8 @@ FFMixed getParameter(CFFGLPlugin* p, FFUInt32 index)
     if (index >= p->GetNumParams())
         return kFail;
     if (p->IsTextParameter(index))
-        return fromPointer(p->GetTextParameter(index));
-    return fromFloat(p->GetFloatParameter(index));
+        return mixedPointer(p->GetTextParameter(index));
+    return mixedFloat(p->GetFloatParameter(index));
 }
 
 FFMixed parameterDisplay(CFFGLPlugin* p, FFUInt32 index)
@@ -309,7 +266,7 @@ FFMixed parameterDisplay(CFFGLPlugin* p, FFUInt32 index)
     std::memset(buffer, 0, sizeof p->displayBuffer);
     const std::string text = p->GetParameterDisplay(index);
     std::memcpy(buffer, text.data(), std::min(text.size(), sizeof p->displayBuffer - 1));
-    return fromPointer(buffer);
+    return mixedPointer(buffer);
 }
 
 FFMixed instanceCall(FFUInt32 code, FFMixed input, CFFGLPlugin* p)
@@ -322,26 +279,26 @@ FFMixed instanceCall(FFUInt32 code, FFMixed input, CFFGLPlugin* p)
     case FF_GET_PARAMETER:
         return getParameter(p, input.UIntValue);
     case FF_GET_INPUT_STATUS:
-        return fromUInt(p->GetInputStatus(input.UIntValue));
+        return mixedUInt(p->GetInputStatus(input.UIntValue));
     case FF_PROCESS_OPENGL:
         return process(p, structArg<ProcessOpenGLStruct>(input));
     case FF_DEINSTANTIATE_GL:
         return deinstantiate(p);
     case FF_SET_TIME: {
         const auto* t = structArg<double>(input);
-        return t ? fromUInt(p->SetTime(*t)) : kFail;
+        return t ? mixedUInt(p->SetTime(*t)) : kFail;
     }
     case FF_CONNECT:
-        return fromUInt(p->Connect());
+        return mixedUInt(p->Connect());
     case FF_DISCONNECT:
-        return fromUInt(p->Disconnect());
+        return mixedUInt(p->Disconnect());
     case FF_RESIZE: {
         const auto* vp = structArg<FFGLViewportStruct>(input);
-        return validViewport(vp) ? fromUInt(p->Resize(vp)) : kFail;
+        return validViewport(vp) ? mixedUInt(p->Resize(vp)) : kFail;
     }
     case FF_SET_BEATINFO: {
         const auto* b = structArg<SetBeatinfoStruct>(input);
-        return b ? fromUInt(p->SetBeatInfo(b->bpm, b->barPhase)) : kFail;
+        return b ? mixedUInt(p->SetBeatInfo(b->bpm, b->barPhase)) : kFail;
     }
     case FF_SET_HOSTINFO: {
         const auto* h = structArg<SetHostinfoStruct>(input);
@@ -365,7 +322,7 @@ FFMixed instanceCall(FFUInt32 code, FFMixed input, CFFGLPlugin* p)
         return displayName(p, structArg<GetStringStruct>(input));
     case FF_GET_PRAMETER_VISIBILITY: {
         const HostParamRecord* r = p->GetParamRecord(input.UIntValue);
-        return r ? fromUInt(r->visible ? FF_TRUE : FF_FALSE) : kFail;
+        return r ? mixedUInt(r->visible ? FF_TRUE : FF_FALSE) : kFail;
     }
     default:  // 37 and 49: no buffer parameters and no optional capability here
         return kFail;
@@ -402,9 +359,9 @@ FFMixed globalCall(FFUInt32 code, FFMixed input)
     const PluginRecord* record = registeredPlugin();
     switch (code) {
     case FF_GET_INFO:
-        return record ? fromPointer(&record->info) : kFail;
+        return record ? mixedPointer(&record->info) : kFail;
     case FF_GET_EXTENDED_INFO:
-        return record ? fromPointer(&record->extendedInfo) : kFail;
+        return record ? mixedPointer(&record->extendedInfo) : kFail;
     case FF_INITIALISE_V2:
         return record ? kSuccess : kFail;
     case FF_DEINITIALISE:
@@ -416,7 +373,7 @@ FFMixed globalCall(FFUInt32 code, FFMixed input)
         return instantiate(structArg<FFGLViewportStruct>(input));
     case FF_GET_PLUGIN_SHORT_NAME:
     case FF_GET_FILE_PARAMETER_EXTENSION:
-        return fromPointer(nullptr);
+        return mixedPointer(nullptr);
     case FF_GET_RANGE:
         return getRange(structArg<GetRangeStruct>(input));
     case FF_GET_THUMBNAIL: {
@@ -433,7 +390,7 @@ FFMixed globalCall(FFUInt32 code, FFMixed input)
     case FF_GET_PRAMETER_VISIBILITY: {
         CFFGLPlugin* q = queryInstance();
         const HostParamRecord* r = q ? q->GetParamRecord(input.UIntValue) : nullptr;
-        return r ? fromUInt(r->visible ? FF_TRUE : FF_FALSE) : kFail;
+        return r ? mixedUInt(r->visible ? FF_TRUE : FF_FALSE) : kFail;
     }
     case FF_GET_PARAM_DISPLAY_NAME:
         return displayName(nullptr, structArg<GetStringStruct>(input));

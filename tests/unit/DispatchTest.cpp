@@ -8,25 +8,11 @@
 
 #include "ffgl/Dispatch.h"
 #include "ffgl/FFGLTypes.h"
+#include "ffgl/Mixed.h"
 
 using namespace ffgl;
 
 namespace {
-
-FFMixed mixedUInt(FFUInt32 v)
-{
-    FFMixed m;
-    m.PointerValue = nullptr;
-    m.UIntValue = v;
-    return m;
-}
-
-FFMixed mixedPointer(void* p)
-{
-    FFMixed m;
-    m.PointerValue = p;
-    return m;
-}
 
 FFUInt32 call(FFUInt32 code, FFUInt32 value = 0, FFInstanceID instance = nullptr)
 {
