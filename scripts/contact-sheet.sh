@@ -9,12 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build="${ZD_BUILD_DIR:-build}"
-out="${ZD_OUT_DIR:-out}"
-
-scripts/setup.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target RudoZedoDovo ffgl-render
+source scripts/lib/release-build.sh
 
 "$build/host/ffgl-render" sheet "$build/src/RudoZedoDovo.so" --output "$out/contact_sheet.png" "$@"
 

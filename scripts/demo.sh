@@ -8,15 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build="${ZD_BUILD_DIR:-build}"
-out="${ZD_OUT_DIR:-out}"
-
-scripts/setup.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target RudoZedoDovo ffgl-render
+source scripts/lib/release-build.sh
 
 # 960x540 keeps the render to a few minutes on a software renderer (llvmpipe); pass --size for more.
-mkdir -p "$out"
 "$build/host/ffgl-render" render "$build/src/RudoZedoDovo.so" \
   --size 960x540 --fps 30 --duration 4 \
   --output "$out/zedodovo.mov" --output "$out/zedodovo_preview.mp4" "$@"
