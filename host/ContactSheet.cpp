@@ -56,12 +56,12 @@ std::vector<std::string> splitSettings(const std::string& text)
     return items;
 }
 
-bool checkSettingForm(const std::string& item, const std::string& spec, std::string* error)
+bool checkSettingForm(const std::string& item, const std::string& text, std::string* error)
 {
     const size_t eq = item.find('=');
     if (eq != std::string::npos && !trim(item.substr(0, eq)).empty() && !trim(item.substr(eq + 1)).empty())
         return true;
-    if (error) *error = "cell '" + spec + "': expected Name=value, got '" + item + "'";
+    if (error) *error = "cell '" + text + "': expected Name=value, got '" + item + "'";
     return false;
 }
 
@@ -106,23 +106,23 @@ void blit(Image& target, const Image& source, int x, int y)
 
 }  // namespace
 
-bool parseCellSpec(const std::string& spec, SheetCell* out, std::string* error)
+bool parseCell(const std::string& text, SheetCell* out, std::string* error)
 {
-    const size_t bar = spec.find('|');
-    if (bar != std::string::npos && spec.find('|', bar + 1) != std::string::npos) {
-        if (error) *error = "cell '" + spec + "': more than one '|'";
+    const size_t bar = text.find('|');
+    if (bar != std::string::npos && text.find('|', bar + 1) != std::string::npos) {
+        if (error) *error = "cell '" + text + "': more than one '|'";
         return false;
     }
     SheetCell cell;
-    const std::string settings = trim(bar == std::string::npos ? spec : spec.substr(bar + 1));
+    const std::string settings = trim(bar == std::string::npos ? text : text.substr(bar + 1));
     if (!settings.empty())
         cell.settings = splitSettings(settings);
     for (const std::string& item : cell.settings)
-        if (!checkSettingForm(item, spec, error))
+        if (!checkSettingForm(item, text, error))
             return false;
-    cell.label = bar == std::string::npos ? joined(cell.settings) : trim(spec.substr(0, bar));
+    cell.label = bar == std::string::npos ? joined(cell.settings) : trim(text.substr(0, bar));
     if (cell.label.empty()) {
-        if (error) *error = "cell '" + spec + "': needs a label or settings (\"Label|Name=value,Name=value\")";
+        if (error) *error = "cell '" + text + "': needs a label or settings (\"Label|Name=value,Name=value\")";
         return false;
     }
     *out = cell;
@@ -132,9 +132,9 @@ bool parseCellSpec(const std::string& spec, SheetCell* out, std::string* error)
 std::vector<SheetCell> builtInCells()
 {
     std::vector<SheetCell> cells;
-    for (const char* spec : kBuiltInCells) {
+    for (const char* text : kBuiltInCells) {
         SheetCell cell;
-        parseCellSpec(spec, &cell, nullptr);
+        parseCell(text, &cell, nullptr);
         cells.push_back(cell);
     }
     return cells;

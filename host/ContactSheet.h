@@ -24,7 +24,7 @@ struct SheetCell {
 
 // "Label|Name=value,Name=value". "Label|" shows the defaults; without "|" the settings make the
 // label. Only the form is checked here; resolveCell checks names and values.
-bool parseCellSpec(const std::string& spec, SheetCell* out, std::string* error);
+bool parseCell(const std::string& text, SheetCell* out, std::string* error);
 
 // The settings shown when the user names no cells.
 std::vector<SheetCell> builtInCells();

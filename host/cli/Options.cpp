@@ -116,7 +116,7 @@ sheet options (a contact sheet: the built-in clip under several settings, one la
                       it so motion and physics warm up (default 1.5)
   --fps N             frame rate of those runs (default 15)
   --columns N         cells per row (default 4)
-  --cell SPEC         "Label|Name=value,Name=value": one cell, repeatable, settings on top of
+  --cell CELL         "Label|Name=value,Name=value": one cell, repeatable, settings on top of
                       the defaults; without --cell a built-in set of settings is shown
   --bpm N, --quiet    as for render
 

@@ -70,15 +70,15 @@ int fail(const std::string& message, int code = kFailed)
     return code;
 }
 
-bool parseCells(const std::vector<std::string>& specs, std::vector<host::SheetCell>* cells, std::string* error)
+bool parseCells(const std::vector<std::string>& cellTexts, std::vector<host::SheetCell>* cells, std::string* error)
 {
-    if (specs.empty()) {
+    if (cellTexts.empty()) {
         *cells = host::builtInCells();
         return true;
     }
-    for (const std::string& spec : specs) {
+    for (const std::string& text : cellTexts) {
         host::SheetCell cell;
-        if (!host::parseCellSpec(spec, &cell, error))
+        if (!host::parseCell(text, &cell, error))
             return false;
         cells->push_back(cell);
     }

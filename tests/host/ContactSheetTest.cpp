@@ -1,4 +1,4 @@
-// Contact sheets: grid layout, the bitmap font, label fitting, --cell specs, and one small sheet
+// Contact sheets: grid layout, the bitmap font, label fitting, --cell cellTexts, and one small sheet
 // rendered through the built plugin.
 #include <gtest/gtest.h>
 
@@ -167,10 +167,10 @@ TEST(ContactSheet, ALongLabelIsShortenedAndDrawnOnlyInItsOwnStrip)
     EXPECT_TRUE(labelDrawn);
 }
 
-TEST(CellSpec, ParsesLabelsAndSettingsAndRejectsMalformedSpecs)
+TEST(CellText, ParsesLabelsAndSettingsAndRejectsMalformedSpecs)
 {
     struct Good {
-        const char* spec;
+        const char* text;
         const char* label;
         std::vector<std::string> settings;
     };
@@ -183,16 +183,16 @@ TEST(CellSpec, ParsesLabelsAndSettingsAndRejectsMalformedSpecs)
     for (const Good& g : good) {
         host::SheetCell cell;
         std::string error;
-        ASSERT_TRUE(host::parseCellSpec(g.spec, &cell, &error)) << g.spec << ": " << error;
+        ASSERT_TRUE(host::parseCell(g.text, &cell, &error)) << g.text << ": " << error;
         EXPECT_EQ(cell.label, g.label);
         EXPECT_EQ(cell.settings, g.settings);
     }
     const char* bad[] = {"", "|", "  |  ", "Label|Amount", "Label|Amount=1,,Block=0.1", "Label|Amount=1,",
                          "A|B|Amount=1", "Label|=1", "Label|Amount="};
-    for (const char* spec : bad) {
+    for (const char* text : bad) {
         host::SheetCell cell;
         std::string error;
-        EXPECT_FALSE(host::parseCellSpec(spec, &cell, &error)) << "'" << spec << "'";
+        EXPECT_FALSE(host::parseCell(text, &cell, &error)) << "'" << text << "'";
         EXPECT_NE(error.find("cell"), std::string::npos) << error;
     }
 }
