@@ -167,7 +167,7 @@ TEST(ContactSheet, ALongLabelIsShortenedAndDrawnOnlyInItsOwnStrip)
     EXPECT_TRUE(labelDrawn);
 }
 
-TEST(CellText, ParsesLabelsAndSettingsAndRejectsMalformedSpecs)
+TEST(CellText, ParsesLabelsAndSettingsAndRejectsMalformedCells)
 {
     struct Good {
         const char* text;
