@@ -3,16 +3,16 @@
 # walking figure keyed over transparency) through the plugin:
 #   out/zedodovo.mov          ProRes 4444 with alpha
 #   out/zedodovo_preview.mp4  H.264 preview over a checkerboard
-# Extra arguments go to ffgl-render, e.g.  scripts/demo.sh --set Amount=0.6 --size 1280x720
+# Extra arguments go to ffgl-render, e.g.  scripts/demo.sh --set Amount=0.6 --set Scope=Person --set Studio_3D=1
 # ZD_BUILD_DIR and ZD_OUT_DIR move the build and output folders (default build/ and out/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/lib/release-build.sh
 
-# 960x540 keeps the render to a few minutes on a software renderer (llvmpipe); pass --size for more.
+# The built-in clip at its own size: 4 s of 1280x720 at 30 fps (under a minute on llvmpipe).
 "$build/host/ffgl-render" render "$build/src/RudoZedoDovo.so" \
-  --size 960x540 --fps 30 --duration 4 \
+  --size 1280x720 --fps 30 --duration 4 \
   --output "$out/zedodovo.mov" --output "$out/zedodovo_preview.mp4" "$@"
 
 echo
