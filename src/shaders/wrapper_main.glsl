@@ -45,4 +45,7 @@ void main()
 #if FX_BRAND
     fragColor = brandScreen(fragColor, uv0);
 #endif
+    // The finishes can leave valid premultiplied range (Studio 3D's saturation lift): whatever
+    // the effect and its finishes did, the host gets finite colour no brighter than its alpha.
+    fragColor = safePM(fragColor);
 }

@@ -1,9 +1,12 @@
 
 // ---------------------------------------------------------------- DUZA helpers
 // Shared by the DUZA effect family; an effect uses what it needs.
-// SETUP declares uv, P (aspect space), tx (one pixel in uv), s4 / a / s (source premultiplied,
-// alpha, straight) and L (its luma).
-#define SETUP vec2 uv = i_uv / maxUV; vec2 P = toP(uv); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM(uv); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3(0.0); float L = luma(s);
+// SETUP declares uv (the sampling position, which the framework shifts with the body's motion, so
+// a pattern built on it rides with the body), uv0 (the pixel's own, unshifted position), P (aspect
+// space of uv), tx (one pixel in uv), s4 / a / s (the pixel's own source at uv0: premultiplied,
+// alpha, straight) and L (its luma). The shift carries the effect; it must never tear the picture.
+// (Careful with words here: a body whose text names the physics helpers loses the framework's drift.)
+#define SETUP vec2 uv = i_uv / maxUV; vec2 uv0 = fxUV0 / maxUV; vec2 P = toP(uv); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM(uv0); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3(0.0); float L = luma(s);
 
 vec3 S(vec2 p) { return srcRGB(p); }
 float LU(vec2 p) { return luma(srcRGB(p)); }
@@ -75,6 +78,7 @@ vec2 vor(vec2 q)
 }
 
 // Volume shading, blend with the untouched pixel by Mix (colour and alpha), premultiply, guard.
+// uv is the pixel's own position (uv0 of SETUP), where its untouched colour and its shading live.
 vec4 finish(vec3 col, float alpha, vec2 uv)
 {
     vec4 o = srcPM(uv);
@@ -105,5 +109,5 @@ void main()
         col = hsv2rgb(hv);
         al = srcPM(q).a;
     }
-    fragColor = finish(col, al, uv);
+    fragColor = finish(col, al, uv0);
 }

@@ -167,7 +167,7 @@ TEST_F(Wrapper, MotionRevealShowsTheSourceWhereNothingMoves)
         {"half Motion lets half of the effect through", 1.f, 0.5f, 0.f, {0.6f, 0.2f, 0.3f, 1}},
         {"Motion at 0 shows the effect", 1.f, 0.f, 0.f, {1, 0, 0, 1}},
     };
-    const zdtest::EvalProgram reveal{"", {false, false, true, false}};
+    const zdtest::EvalProgram reveal{"", {false, false, true, false}, true};
     const GLuint source = texture({0.2f, 0.4f, 0.6f, 1});
     for (const Case& c : cases) {
         const EvalInputs inputs{{{"Motion_Mode", c.mode}, {"Motion", c.motion}},

@@ -6,13 +6,14 @@
 
 namespace zdtest {
 
-bool HostTarget::create(int w, int h)
+bool HostTarget::create(int w, int h, GLenum internalFormat)
 {
     width = w;
     height = h;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), w, h, 0, GL_RGBA,
+                 internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -32,6 +33,8 @@ void HostTarget::release()
 }
 
 std::vector<uint8_t> HostTarget::read() const { return readPixelsBytes(framebuffer, 0, 0, width, height); }
+
+std::vector<float> HostTarget::readFloat() const { return readPixelsFloat(framebuffer, 0, 0, width, height); }
 
 bool HostInput::create(const std::vector<uint8_t>& rgba, int w, int h, int storageW, int storageH)
 {

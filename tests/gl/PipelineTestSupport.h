@@ -9,15 +9,17 @@
 
 namespace zdtest {
 
-// The host's side of a frame: an RGBA8 colour texture with its framebuffer.
+// The host's side of a frame: a colour texture (RGBA8 unless a float format is asked for) with its
+// framebuffer.
 struct HostTarget {
     GLuint texture = 0;
     GLuint framebuffer = 0;
     int width = 0, height = 0;
 
-    bool create(int w, int h);
+    bool create(int w, int h, GLenum internalFormat = GL_RGBA8);
     void release();
-    std::vector<uint8_t> read() const;  // bottom row first
+    std::vector<uint8_t> read() const;      // bottom row first
+    std::vector<float> readFloat() const;   // bottom row first, as stored
 };
 
 // An input texture with its FFGL record; storage may be larger than the image.

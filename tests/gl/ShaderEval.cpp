@@ -61,12 +61,14 @@ GLuint quadVertexArray()
     return vao;
 }
 
+// The body's value also goes to a second output, which the wrapper's finishes never touch.
 std::string evaluationBody(const std::vector<std::string>& expressions, const std::string& declarations)
 {
-    std::string body = "\n" + declarations + "\nvoid main()\n{\n    int testCase = int(gl_FragCoord.x);\n";
+    std::string body = "\nlayout(location = 1) out vec4 evalRaw;\n" + declarations
+                       + "\nvoid main()\n{\n    int testCase = int(gl_FragCoord.x);\n";
     for (size_t k = 0; k < expressions.size(); ++k)
-        body += "    " + std::string(k ? "else if" : "if") + " (testCase == " + std::to_string(k) + ") fragColor = vec4("
-                + expressions[k] + ");\n";
+        body += "    " + std::string(k ? "else if" : "if") + " (testCase == " + std::to_string(k)
+                + ") fragColor = evalRaw = vec4(" + expressions[k] + ");\n";
     return body + "}\n";
 }
 
@@ -111,13 +113,18 @@ void unbindSamplers(const EvalInputs& inputs)
     glActiveTexture(GL_TEXTURE0);
 }
 
-std::vector<Vec4> drawIntoFloatTarget(GLuint program, const EvalInputs& inputs, int width)
+// Output 0 holds what the wrapper hands on, output 1 what the body computed.
+std::vector<Vec4> drawIntoFloatTarget(GLuint program, const EvalInputs& inputs, int width, bool afterWrapper)
 {
-    GLuint target = makeFloatTexture(width, 1, std::vector<float>(static_cast<size_t>(width) * 4, -1.f));
+    const std::vector<float> unset(static_cast<size_t>(width) * 4, -1.f);
+    GLuint targets[2] = {makeFloatTexture(width, 1, unset), makeFloatTexture(width, 1, unset)};
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targets[0], 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, targets[1], 0);
+    const GLenum outputs[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, outputs);
     glViewport(0, 0, width, 1);
     glUseProgram(program);
     setInputs(program, inputs);
@@ -126,10 +133,11 @@ std::vector<Vec4> drawIntoFloatTarget(GLuint program, const EvalInputs& inputs, 
     glBindVertexArray(0);
     glUseProgram(0);
     unbindSamplers(inputs);
+    glReadBuffer(afterWrapper ? GL_COLOR_ATTACHMENT0 : GL_COLOR_ATTACHMENT1);
     std::vector<float> pixels = readPixelsFloat(fbo, 0, 0, width, 1);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &target);
+    glDeleteTextures(2, targets);
     std::vector<Vec4> out(static_cast<size_t>(width));
     for (size_t k = 0; k < out.size(); ++k)
         out[k] = {pixels[4 * k], pixels[4 * k + 1], pixels[4 * k + 2], pixels[4 * k + 3]};
@@ -251,7 +259,7 @@ std::vector<Vec4> evaluate(const std::vector<std::string>& expressions, const Ev
     GLuint id = cachedProgram(effectFragmentText(composed));
     if (!id)
         return std::vector<Vec4>(expressions.size(), Vec4{NAN, NAN, NAN, NAN});
-    return drawIntoFloatTarget(id, inputs, static_cast<int>(expressions.size()));
+    return drawIntoFloatTarget(id, inputs, static_cast<int>(expressions.size()), program.afterWrapper);
 }
 
 Vec4 evaluate1(const std::string& expression, const EvalInputs& inputs, const EvalProgram& program)

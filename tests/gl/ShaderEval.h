@@ -65,6 +65,9 @@ struct EvalInputs {
 struct EvalProgram {
     std::string declarations;  // GLSL placed in the body before its main
     fx::CompositionSwitches switches{false, false, false, false};
+    // The value as the framework's wrapper hands it on (finishes and the final guard applied),
+    // rather than as the body computed it.
+    bool afterWrapper = false;
 };
 
 // Evaluates each expression (anything a vec4 can be built from) in its own pixel of an N x 1

@@ -107,7 +107,7 @@ TEST_F(Studio3D, ShadowOverTransparencyIsCapped)
 
 TEST_F(Studio3D, WrapperSkipsStudio3DAtOrBelowThreshold)
 {
-    const zdtest::EvalProgram with3D{"", {false, true, false, false}};
+    const zdtest::EvalProgram with3D{"", {false, true, false, false}, true};
     EvalInputs inputs = over(dome_);
     inputs.floats = {{"Studio_3D", 0.001f}};
     zdtest::expectCases({{"vec4(0.3, 0.2, 0.1, 0.5)", {0.3f, 0.2f, 0.1f, 0.5f}, 0.f}}, inputs, with3D);
