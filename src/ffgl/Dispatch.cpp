@@ -21,12 +21,6 @@ namespace {
 
 std::atomic<FFLogCallback> g_logCallback{nullptr};
 
-struct GlewState {
-    bool attempted = false;
-    bool succeeded = false;
-};
-GlewState g_glew;
-
 std::unique_ptr<CFFGLPlugin> g_queryInstance;
 
 // Handles handed to the host, so that a stale or foreign handle fails instead of crashing.
@@ -88,14 +82,12 @@ bool validViewport(const FFGLViewportStruct* vp)
 
 bool glContextCurrent() { return platform::currentGLContext() != nullptr; }
 
-// GLEW once per process; a failure is remembered.
-bool initialiseGlewOnce()
+// GLEW runs once per process and only its own failure is remembered. A context too old for the
+// plugin fails just the instantiation made in it: a host may well try an old context first.
+bool glReadyForInstance()
 {
-    if (!g_glew.attempted) {
-        g_glew.attempted = true;
-        g_glew.succeeded = ffglex::loadOpenGL41();
-    }
-    return g_glew.succeeded;
+    static const bool entryPointsLoaded = ffglex::loadEntryPoints();
+    return entryPointsLoaded && ffglex::currentContextIsAtLeast41();
 }
 
 FFMixed instantiate(const FFGLViewportStruct* viewport)
@@ -119,7 +111,7 @@ FFMixed instantiate(const FFGLViewportStruct* viewport)
             return failPointerResult();
     }
     // Every GL call below needs the host's context; without one we fail rather than crash.
-    if (!glContextCurrent() || !initialiseGlewOnce())
+    if (!glContextCurrent() || !glReadyForInstance())
         return failPointerResult();
     if (instance->InitGL(viewport) != FF_SUCCESS) {
         instance->DeInitGL();
@@ -257,16 +249,14 @@ FFMixed getParameter(CFFGLPlugin* p, FFUInt32 index)
     return mixedFloat(p->GetFloatParameter(index));
 }
 
+// NULL on failure, which every host checks. The text is whole and NUL-terminated; hosts that read
+// only 16 bytes see its start.
 FFMixed parameterDisplay(CFFGLPlugin* p, FFUInt32 index)
 {
     if (index >= p->GetNumParams())
-        return failPointerResult();
-    // Hosts read at most 16 bytes; the text always ends inside them.
-    char* buffer = p->displayBuffer;
-    std::memset(buffer, 0, sizeof p->displayBuffer);
-    const std::string text = p->GetParameterDisplay(index);
-    std::memcpy(buffer, text.data(), std::min(text.size(), sizeof p->displayBuffer - 1));
-    return mixedPointer(buffer);
+        return mixedPointer(nullptr);
+    p->displayText = p->GetParameterDisplay(index);
+    return mixedPointer(p->displayText.c_str());
 }
 
 FFMixed instanceCall(FFUInt32 code, FFMixed input, CFFGLPlugin* p)
@@ -422,7 +412,7 @@ FFMixed dispatchCall(FFUInt32 code, FFMixed input, FFInstanceID instance)
         return globalCall(code, input);
     CFFGLPlugin* p = liveInstance(instance);
     if (!p)
-        return code == FF_GET_PARAMETER_DISPLAY ? failPointerResult() : kFail;
+        return code == FF_GET_PARAMETER_DISPLAY ? mixedPointer(nullptr) : kFail;
     return instanceCall(code, input, p);
 }
 
@@ -440,6 +430,8 @@ FFMixed dispatch(FFUInt32 code, FFMixed input, FFInstanceID instance)
     try {
         return dispatchCall(code, input, instance);
     } catch (...) {
+        if (code == FF_GET_PARAMETER_DISPLAY)
+            return mixedPointer(nullptr);
         return returnsPointer(code) ? failPointerResult() : kFail;
     }
 }

@@ -1,6 +1,6 @@
 // The frame pipeline: analysis fields, the main pass with the composed program (straight into the
 // host's framebuffer or into a pooled render-scale target that is then upscaled), and the GL
-// initialise / de-initialise hooks. The host gets its GL state back as it handed it over.
+// initialise / de-initialise hooks. The host gets back the GL state the FFGL contract asks for.
 #include <algorithm>
 #include <cmath>
 #include <optional>

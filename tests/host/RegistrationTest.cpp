@@ -91,7 +91,7 @@ TEST_F(RegistrationTest, InstanceHoldsDefaultsAndSetValues)
 namespace hosttest {
 namespace {
 
-// Code 7: the value as short text, NUL-terminated inside the 16 bytes hosts read.
+// Code 7: the value as text, whole and NUL-terminated; NULL for an index beyond the list.
 TEST_F(RegistrationTest, DisplayTextShowsValuesAndOptionLabels)
 {
     host::PluginInstance* instance = makeInstance(16, 16);
@@ -103,13 +103,13 @@ TEST_F(RegistrationTest, DisplayTextShowsValuesAndOptionLabels)
                                            instance->handle());
         EXPECT_FALSE(host::isFailPointer(text)) << name;
         const char* s = host::isFailPointer(text) ? "" : static_cast<const char*>(text.PointerValue);
-        EXPECT_LT(strnlen(s, 16), 16u) << name;
-        return std::string(s);
+        return std::string(s, strnlen(s, 64));
     };
     EXPECT_EQ(display("Material"), "Gas Fire");
     EXPECT_EQ(display("Rate"), "2.500");
-    EXPECT_EQ(display("Mask_Source"), "Alpha (VekAlpha");
-    EXPECT_TRUE(host::isFailPointer(plugin().call(ffgl::FF_GET_PARAMETER_DISPLAY, host::mixedUInt(22), instance->handle())));
+    EXPECT_EQ(display("Mask_Source"), "Alpha (VekAlpha)") << "a label of 16 characters is shown whole";
+    EXPECT_EQ(plugin().call(ffgl::FF_GET_PARAMETER_DISPLAY, host::mixedUInt(22), instance->handle()).PointerValue,
+              nullptr);
 }
 
 }  // namespace

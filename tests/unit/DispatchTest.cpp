@@ -161,7 +161,7 @@ TEST(Dispatch, InstanceCodesWithoutALiveInstanceFail)
         EXPECT_EQ(callWith(FF_RESIZE, &viewport, id), FF_FAIL);
         EXPECT_EQ(call(FF_PROCESS_OPENGL, 0, id), FF_FAIL);
         EXPECT_EQ(call(FF_DEINSTANTIATE_GL, 0, id), FF_FAIL);
-        EXPECT_TRUE(isFailPointer(pointerResult(FF_GET_PARAMETER_DISPLAY, 0, id)));
+        EXPECT_EQ(pointerResult(FF_GET_PARAMETER_DISPLAY, 0, id), nullptr);
     }
 }
 
