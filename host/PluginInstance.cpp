@@ -81,6 +81,17 @@ void PluginInstance::release()
     input_ = FFGLTextureStruct{};
 }
 
+void PluginInstance::abandon()
+{
+    if (handle_)
+        plugin_.callUInt(ffgl::FF_DEINSTANTIATE_GL, 0, handle_);
+    handle_ = nullptr;
+    output_ = GLTexture();
+    framebuffer_ = GLFramebuffer();
+    inputStorage_ = GLTexture();
+    input_ = FFGLTextureStruct{};
+}
+
 bool PluginInstance::makeTarget(int width, int height)
 {
     framebuffer_.release();

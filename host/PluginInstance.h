@@ -32,6 +32,9 @@ public:
 
     // De-instantiate (code 19) and free the host's textures and framebuffer.
     void release();
+    // De-instantiate (code 19) in whatever context is current and forget the host's own GL objects
+    // without deleting them: for an instance whose context is gone.
+    void abandon();
 
     PluginLibrary& plugin() const { return plugin_; }
     FFInstanceID handle() const { return handle_; }

@@ -46,6 +46,9 @@ public:
     virtual FFResult Connect() { return ffgl::FF_SUCCESS; }
     virtual FFResult Disconnect() { return ffgl::FF_SUCCESS; }
     virtual FFResult Resize(const FFGLViewportStruct* viewport);
+    // Whether the GL context the instance was made in is the current one: frames and GL work happen
+    // only there.
+    virtual bool ContextIsCurrent() const { return true; }
 
     // Host-facing parameter records.
     unsigned GetNumParams() const { return static_cast<unsigned>(paramRecords_.size()); }

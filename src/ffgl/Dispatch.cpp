@@ -11,6 +11,9 @@
 #include "ffgl/PluginRecord.h"
 #include "ffgl/Mixed.h"
 #include "gpu/GLLoader.h"
+#include "gpu/GLObjectCounts.h"
+#include "gpu/ProgramCache.h"
+#include "gpu/TargetPool.h"
 #include "platform/Platform.h"
 
 namespace ffgl {
@@ -126,15 +129,32 @@ FFMixed instantiate(const FFGLViewportStruct* viewport)
     return mixedPointer(instance.release());
 }
 
+// Once every instance is gone, the shared programs and targets have no users left; what remains
+// (the GL objects of contexts the plugin could not reach) is forgotten so nothing outlives the
+// library. With instances still alive, their shares stay.
+void releaseSharedGLState()
+{
+    if (liveInstanceCount() > 0)
+        return;
+    ffglex::ProgramCache::clear();
+    ffglex::TargetPool::clear();
+}
+
 FFMixed deinstantiate(CFFGLPlugin* p)
 {
     if (p->connected) {
         p->Disconnect();
         p->connected = false;
     }
-    // Without the host's context its GL objects cannot be freed; the instance goes all the same.
-    if (glContextCurrent())
+    // Freed under another context (or none), the instance deletes no GL name: that context may keep
+    // other objects under the same names. It lets go of its shared programs and targets all the same,
+    // and its own objects stay with its context, which the host destroys.
+    if (p->ContextIsCurrent()) {
         p->DeInitGL();
+    } else {
+        ffglex::ScopedForeignContext foreign;
+        p->DeInitGL();
+    }
     unregisterInstance(p);
     delete p;
     return kSuccess;
@@ -142,7 +162,8 @@ FFMixed deinstantiate(CFFGLPlugin* p)
 
 FFMixed process(CFFGLPlugin* p, ProcessOpenGLStruct* frame)
 {
-    if (!frame || !glContextCurrent())
+    // Only in the instance's own context: in any other, its GL names mean other objects.
+    if (!frame || !p->ContextIsCurrent())
         return kFail;
     if (!p->connected) {
         p->Connect();
@@ -356,6 +377,7 @@ FFMixed globalCall(FFUInt32 code, FFMixed input)
         return record ? kSuccess : kFail;
     case FF_DEINITIALISE:
         g_queryInstance.reset();
+        releaseSharedGLState();
         return kSuccess;
     case FF_GET_PLUGIN_CAPS:
         return record ? capability(input.UIntValue, queryInstance()) : kFail;

@@ -14,7 +14,11 @@ struct LiveCounts {
     std::atomic<int> vertexArrays{0};
     std::atomic<int> buffers{0};
     std::atomic<int> queries{0};
+    std::atomic<int> syncs{0};
+    std::atomic<int> abandoned{0};
 };
+
+thread_local int t_foreignContextDepth = 0;
 
 LiveCounts& live()
 {
@@ -29,12 +33,15 @@ GLuint counted(GLuint name, std::atomic<int>& count)
     return name;
 }
 
-template <typename DeleteOne>
-void deleteCounted(GLuint& name, std::atomic<int>& count, DeleteOne deleteOne)
+template <typename Name, typename DeleteOne>
+void deleteCounted(Name& name, std::atomic<int>& count, DeleteOne deleteOne)
 {
-    if (name == 0)
+    if (!name)
         return;
-    deleteOne(name);
+    if (t_foreignContextDepth > 0)
+        ++live().abandoned;
+    else
+        deleteOne(name);
     --count;
     name = 0;
 }
@@ -60,6 +67,7 @@ GLObjectCounts liveGLObjects()
     out.vertexArrays = c.vertexArrays;
     out.buffers = c.buffers;
     out.queries = c.queries;
+    out.syncs = c.syncs;
     return out;
 }
 
@@ -92,6 +100,30 @@ void deleteQuery(GLuint& name)
 {
     deleteCounted(name, live().queries, [](GLuint n) { glDeleteQueries(1, &n); });
 }
+
+GLsync fenceSync()
+{
+    GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (sync)
+        ++live().syncs;
+    return sync;
+}
+
+void deleteSync(GLsync& sync)
+{
+    deleteCounted(sync, live().syncs, [](GLsync s) { glDeleteSync(s); });
+}
+
+void forgetSync(GLsync& sync)
+{
+    ScopedForeignContext foreign;
+    deleteSync(sync);
+}
+
+ScopedForeignContext::ScopedForeignContext() { ++t_foreignContextDepth; }
+ScopedForeignContext::~ScopedForeignContext() { --t_foreignContextDepth; }
+
+int abandonedGLObjects() { return live().abandoned; }
 
 GLuint createProgram() { return counted(glCreateProgram(), live().programs); }
 void deleteProgram(GLuint& name)

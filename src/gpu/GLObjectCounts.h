@@ -13,10 +13,11 @@ struct GLObjectCounts {
     int vertexArrays = 0;
     int buffers = 0;
     int queries = 0;
+    int syncs = 0;
     bool allZero() const
     {
         return textures == 0 && framebuffers == 0 && programs == 0 && shaders == 0 && vertexArrays == 0 &&
-               buffers == 0 && queries == 0;
+               buffers == 0 && queries == 0 && syncs == 0;
     }
 };
 
@@ -37,5 +38,22 @@ GLuint createShader(GLenum type);
 void deleteShader(GLuint& name);
 GLuint genQuery();
 void deleteQuery(GLuint& name);
+GLsync fenceSync();
+void deleteSync(GLsync& sync);
+// The object lives on in a context that is not current: only the handle is dropped.
+void forgetSync(GLsync& sync);
+
+// While one exists on this thread, every delete above only forgets its name: the objects belong
+// to a context that is not current, and deleting here would destroy whatever the current context
+// keeps under the same names. They stay with their own context, which the host destroys.
+class ScopedForeignContext {
+public:
+    ScopedForeignContext();
+    ~ScopedForeignContext();
+    ScopedForeignContext(const ScopedForeignContext&) = delete;
+    ScopedForeignContext& operator=(const ScopedForeignContext&) = delete;
+};
+// Names given up that way since the process started.
+int abandonedGLObjects();
 
 }  // namespace ffglex

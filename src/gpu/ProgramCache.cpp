@@ -18,11 +18,10 @@ struct Cache {
     std::vector<std::unique_ptr<ProgramCacheEntry>> entries;  // insertion order
 };
 
-// Never destroyed: shader objects may give their programs back during process teardown.
 Cache& cache()
 {
-    static Cache* const instance = new Cache();
-    return *instance;
+    static Cache instance;
+    return instance;
 }
 
 }  // namespace
@@ -45,8 +44,11 @@ std::string makeKey(const std::string& vertex, const std::string& geometry, cons
     return key;
 }
 
-ProgramCacheEntry* acquire(void* context, const std::string& key)
+ProgramCacheEntry* acquire(const std::string& key)
 {
+    const ContextId context = ContextRegistry::current();
+    if (!context.known())
+        return nullptr;
     Cache& c = cache();
     std::lock_guard<std::mutex> lock(c.mutex);
     for (const auto& entry : c.entries) {
@@ -59,10 +61,10 @@ ProgramCacheEntry* acquire(void* context, const std::string& key)
     return nullptr;
 }
 
-ProgramCacheEntry* insert(void* context, std::string key, GLuint program)
+ProgramCacheEntry* insert(std::string key, GLuint program)
 {
     auto entry = std::make_unique<ProgramCacheEntry>();
-    entry->context = context;
+    entry->context = ContextRegistry::retainCurrent();
     entry->key = std::move(key);
     entry->program = program;
     entry->refCount = 1;
@@ -90,8 +92,26 @@ void release(ProgramCacheEntry* entry)
         removed = std::move(*it);
         c.entries.erase(it);
     }
-    if (glIsProgram(removed->program))
+    if (ContextRegistry::isCurrent(removed->context)) {
+        if (glIsProgram(removed->program))
+            deleteProgram(removed->program);
+    } else {
+        ScopedForeignContext foreign;
         deleteProgram(removed->program);
+    }
+    ContextRegistry::release(removed->context);
+}
+
+void clear()
+{
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    ScopedForeignContext foreign;
+    for (auto& entry : c.entries) {
+        deleteProgram(entry->program);
+        ContextRegistry::release(entry->context);
+    }
+    c.entries.clear();
 }
 
 size_t entryCount()
@@ -104,7 +124,7 @@ size_t entryCount()
 int referenceCount(GLuint program)
 {
     // Program names are per context, so only entries of the current context are asked.
-    void* const context = platform::currentGLContext();
+    const ContextId context = ContextRegistry::current();
     Cache& c = cache();
     std::lock_guard<std::mutex> lock(c.mutex);
     for (const auto& entry : c.entries)

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "gpu/ContextIdentity.h"
 #include "gpu/GL.h"
 #include "gpu/Shader.h"
 
 namespace ffglex {
 
 struct ProgramCacheEntry {
-    void* context = nullptr;
+    ContextId context;
     std::string key;
     GLuint program = 0;
     int refCount = 0;
@@ -23,16 +24,19 @@ namespace ProgramCache {
 std::string makeKey(const std::string& vertex, const std::string& geometry, const std::string& fragment,
                     const std::vector<std::string>& varyings);
 
-// First entry of this context and key whose program GL still knows, with one more reference;
-// nullptr when there is none.
-ProgramCacheEntry* acquire(void* context, const std::string& key);
+// First entry of the current context and this key whose program GL still knows, with one more
+// reference; nullptr when there is none.
+ProgramCacheEntry* acquire(const std::string& key);
 
-// Adds a freshly linked program with one reference.
-ProgramCacheEntry* insert(void* context, std::string key, GLuint program);
+// Adds a program freshly linked in the current context, with one reference.
+ProgramCacheEntry* insert(std::string key, GLuint program);
 
-// Gives up one reference; the last one removes the entry and deletes its program in the
-// current context.
+// Gives up one reference. The last one removes the entry and deletes its program when the entry's
+// own context is current; in any other context (or none) the program is left to its context.
 void release(ProgramCacheEntry* entry);
+
+// Drops every entry (the library is being deinitialised): no GL call, whatever is current.
+void clear();
 
 }  // namespace ProgramCache
 }  // namespace ffglex

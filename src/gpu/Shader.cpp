@@ -93,9 +93,8 @@ bool Shader::build(const std::string& vertex, const std::string& geometry, const
         return false;
     release();
 
-    void* const context = platform::currentGLContext();
     std::string key = ProgramCache::makeKey(vertex, geometry, fragment, transformFeedbackVaryings);
-    if (ProgramCacheEntry* shared = ProgramCache::acquire(context, key)) {
+    if (ProgramCacheEntry* shared = ProgramCache::acquire(key)) {
         entry_ = shared;
         program_ = shared->program;
         locations_.clear();
@@ -106,7 +105,7 @@ bool Shader::build(const std::string& vertex, const std::string& geometry, const
     detachAndDelete(program_, vertexShader_);
     detachAndDelete(program_, geometryShader_);
     detachAndDelete(program_, fragmentShader_);
-    entry_ = ProgramCache::insert(context, std::move(key), program_);
+    entry_ = ProgramCache::insert(std::move(key), program_);
     return true;
 }
 

@@ -5,27 +5,26 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "gpu/GLObjectCounts.h"
 
 namespace ffglex {
 namespace {
 
 using Pool = std::vector<std::unique_ptr<PooledTarget>>;
 
-// Made on first use and never freed: instances may release their slots during process teardown.
 Pool& pool()
 {
-    static Pool* const list = new Pool();
-    return *list;
+    static Pool list;
+    return list;
 }
 
-bool fits(const PooledTarget& pooled, void* context, unsigned width, unsigned height)
+bool fits(const PooledTarget& pooled, const ContextId& context, unsigned width, unsigned height)
 {
     return pooled.context == context && pooled.width == width && pooled.height == height &&
            pooled.internalFormat == GL_RGBA8 && pooled.target.exists();
 }
 
-PooledTarget* findShared(void* context, unsigned width, unsigned height)
+PooledTarget* findShared(const ContextId& context, unsigned width, unsigned height)
 {
     for (const auto& pooled : pool())
         if (fits(*pooled, context, width, height))
@@ -33,16 +32,30 @@ PooledTarget* findShared(void* context, unsigned width, unsigned height)
     return nullptr;
 }
 
-std::unique_ptr<PooledTarget> makePooled(void* context, unsigned width, unsigned height)
+// Deletes the target's GL objects in their own context; anywhere else it only forgets them.
+void discard(PooledTarget& pooled)
+{
+    if (ContextRegistry::isCurrent(pooled.context)) {
+        pooled.target.release();
+    } else {
+        ScopedForeignContext foreign;
+        pooled.target.release();
+    }
+    ContextRegistry::release(pooled.context);
+}
+
+std::unique_ptr<PooledTarget> makePooled(unsigned width, unsigned height)
 {
     auto pooled = std::make_unique<PooledTarget>();
-    pooled->context = context;
+    pooled->context = ContextRegistry::retainCurrent();
+    if (!pooled->context.known())
+        return nullptr;
     pooled->width = width;
     pooled->height = height;
     pooled->internalFormat = GL_RGBA8;
     pooled->refCount = 1;
     if (!pooled->target.create(static_cast<int>(width), static_cast<int>(height), GL_RGBA8)) {
-        pooled->target.release();
+        discard(*pooled);
         return nullptr;
     }
     return pooled;
@@ -54,17 +67,19 @@ namespace TargetPool {
 
 bool acquire(PoolSlot& slot, unsigned width, unsigned height)
 {
-    void* const context = platform::currentGLContext();
-    if (slot && fits(*slot, context, width, height))
+    const ContextId context = ContextRegistry::current();
+    if (slot && context.known() && fits(*slot, context, width, height))
         return true;
     release(slot);
+    if (!context.handle)
+        return false;
 
-    if (PooledTarget* shared = findShared(context, width, height)) {
+    if (PooledTarget* shared = context.known() ? findShared(context, width, height) : nullptr) {
         ++shared->refCount;
         slot = shared;
         return true;
     }
-    std::unique_ptr<PooledTarget> made = makePooled(context, width, height);
+    std::unique_ptr<PooledTarget> made = makePooled(width, height);
     if (!made)
         return false;
     slot = made.get();
@@ -81,9 +96,16 @@ void release(PoolSlot& slot)
     const auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == pooled; });
     if (it == list.end())
         return;
-    // Deleted in whatever context is current: slots are released in their instance's own context.
-    pooled->target.release();
+    discard(*pooled);
     list.erase(it);
+}
+
+void clear()
+{
+    ScopedForeignContext foreign;
+    for (auto& pooled : pool())
+        discard(*pooled);
+    pool().clear();
 }
 
 size_t size() { return pool().size(); }

@@ -2,12 +2,13 @@
 // Process-wide pool of RGBA8 scratch targets, keyed by the GL context that made them, so that
 // instances on one context share equally sized targets. No lock: acquire and release run only on
 // the host's render thread.
+#include "gpu/ContextIdentity.h"
 #include "gpu/RenderTarget.h"
 
 namespace ffglex {
 
 struct PooledTarget {
-    void* context = nullptr;
+    ContextId context;
     unsigned width = 0;
     unsigned height = 0;
     GLenum internalFormat = GL_RGBA8;
@@ -19,8 +20,13 @@ struct PooledTarget {
 using PoolSlot = PooledTarget*;
 
 namespace TargetPool {
+// Makes the slot hold an RGBA8 target of this size made in the current context.
 bool acquire(PoolSlot& slot, unsigned width, unsigned height);
+// The slot gives up its reference. The last reference deletes the target when its own context is
+// current; in any other context (or none) the GL objects are left to their context.
 void release(PoolSlot& slot);
+// Drops every pooled target (the library is being deinitialised): no GL call, whatever is current.
+void clear();
 size_t size();  // number of pooled targets alive (for tests and diagnostics)
 }  // namespace TargetPool
 

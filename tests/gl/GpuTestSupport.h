@@ -43,7 +43,7 @@ inline bool sameCounts(const ffglex::GLObjectCounts& a, const ffglex::GLObjectCo
 {
     return a.textures == b.textures && a.framebuffers == b.framebuffers && a.programs == b.programs &&
            a.shaders == b.shaders && a.vertexArrays == b.vertexArrays && a.buffers == b.buffers &&
-           a.queries == b.queries;
+           a.queries == b.queries && a.syncs == b.syncs;
 }
 
 class GpuTest : public ::testing::Test {

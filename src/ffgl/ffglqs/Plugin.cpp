@@ -1,5 +1,7 @@
 #include "ffgl/ffglqs/Plugin.h"
 
+#include <utility>
+
 #include "glsl/Embedded.h"
 #include "gpu/ScopedBindings.h"
 #include "platform/Platform.h"
@@ -80,6 +82,7 @@ FFResult Plugin::InitGL(const FFGLViewportStruct* viewport)
     if (!viewport)
         return FF_FAIL;
     currentViewport = *viewport;
+    context_ = ffglex::ContextRegistry::retainCurrent();
     if (!shader.build(glsl::effect_vs, BuildFragmentText(fragmentCode_)) || !quad.initialise() || Init() != FF_SUCCESS) {
         DeInitGL();
         return FF_FAIL;
@@ -92,8 +95,11 @@ FFResult Plugin::DeInitGL()
     shader.release();
     quad.release();
     Clean();
+    ffglex::ContextRegistry::release(std::exchange(context_, {}));
     return FF_SUCCESS;
 }
+
+bool Plugin::ContextIsCurrent() const { return ffglex::ContextRegistry::isCurrent(context_); }
 
 void Plugin::SendUniforms(ffglex::Shader& target)
 {

@@ -12,6 +12,7 @@
 #include "ffgl/ffglqs/Param.h"
 #include "ffgl/ffglqs/ParamOption.h"
 #include "ffgl/ffglqs/ParamRange.h"
+#include "gpu/ContextIdentity.h"
 #include "gpu/ScreenQuad.h"
 #include "gpu/Shader.h"
 
@@ -28,6 +29,7 @@ public:
     FFResult SetFloatParameter(unsigned index, float value) override;
     float GetFloatParameter(unsigned index) override;
     FFResult ProcessOpenGL(ProcessOpenGLStruct* frame) override;
+    bool ContextIsCurrent() const override;
 
     // GL-initialise hook (after the main program and the quad exist), pre-render hook, render,
     // GL-de-initialise hook (after the main program and the quad are freed).
@@ -60,6 +62,7 @@ protected:
     ffglex::ScreenQuad quad;
 
 private:
+    ffglex::ContextId context_;  // where GL initialise ran; GL de-initialise lets go of it
     std::vector<std::shared_ptr<Param>> params_;
     std::string fragmentCode_;
     ffgl::FrameClock clock_;
