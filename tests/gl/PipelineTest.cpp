@@ -457,3 +457,35 @@ TEST_F(Pipeline, AnInstanceWhoseProgramDoesNotBuildFailsToInitialiseAndLeavesNot
     EXPECT_TRUE(ffglex::liveGLObjects().allZero());
     EXPECT_EQ(ffglex::ProgramCache::entryCount(), 0u);
 }
+
+TEST_F(Pipeline, BeatClockBpmAndBarPhaseReachTheProgramEveryFrame)
+{
+    // A quarter of the bars elapsed, bpm / 200 and the bar phase, one per channel.
+    ProbeEffect effect("void main() { fragColor = vec4(beatClock * 0.25, bpm / 200.0, phase, 1.0); }");
+    FFGLViewportStruct viewport{0, 0, 4, 4};
+    ASSERT_EQ(effect.InitGL(&viewport), ffgl::FF_SUCCESS);
+    HostTarget target;
+    HostInput input;
+    target.create(4, 4);
+    input.create(rampImage(4, 4), 4, 4);
+    struct Beat {
+        float bpm, phase, beatClock;
+    } beats[] = {
+        {120.f, 0.7f, 0.7f}, {128.f, 0.9f, 0.9f}, {128.f, 0.1f, 1.1f},  // the phase wraps: a bar is counted
+        {90.f, 0.6f, 1.6f},  {90.f, 0.3f, 1.3f},                        // a small step back counts nothing
+        {174.f, 0.9f, 1.9f},  {174.f, 0.05f, 2.05f},
+    };
+    for (const Beat& b : beats) {
+        SCOPED_TRACE(testing::Message() << "bpm " << b.bpm << ", phase " << b.phase);
+        effect.SetBeatInfo(b.bpm, b.phase);
+        ASSERT_EQ(processInto(effect, input, target), ffgl::FF_SUCCESS);
+        const std::vector<uint8_t> px = target.read();
+        const float step = 1.0f / 255.0f;
+        EXPECT_NEAR(px[0] * step * 4.0f, b.beatClock, 4.0f * 0.5f * step + 1e-3f);
+        EXPECT_NEAR(px[1] * step * 200.0f, b.bpm, 200.0f * 0.5f * step + 1e-2f);
+        EXPECT_NEAR(px[2] * step, b.phase, 0.5f * step + 1e-4f);
+    }
+    effect.DeInitGL();
+    input.release();
+    target.release();
+}

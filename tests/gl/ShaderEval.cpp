@@ -111,14 +111,15 @@ void unbindSamplers(const EvalInputs& inputs)
     glActiveTexture(GL_TEXTURE0);
 }
 
-std::vector<Vec4> drawIntoFloatTarget(GLuint program, const EvalInputs& inputs, int width)
+std::vector<Vec4> drawIntoFloatTarget(GLuint program, const EvalInputs& inputs, int width, int height = 1)
 {
-    GLuint target = makeFloatTexture(width, 1, std::vector<float>(static_cast<size_t>(width) * 4, -1.f));
+    const size_t count = static_cast<size_t>(width) * height;
+    GLuint target = makeFloatTexture(width, height, std::vector<float>(count * 4, -1.f));
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    glViewport(0, 0, width, 1);
+    glViewport(0, 0, width, height);
     glUseProgram(program);
     setInputs(program, inputs);
     glBindVertexArray(quadVertexArray());
@@ -126,11 +127,11 @@ std::vector<Vec4> drawIntoFloatTarget(GLuint program, const EvalInputs& inputs, 
     glBindVertexArray(0);
     glUseProgram(0);
     unbindSamplers(inputs);
-    std::vector<float> pixels = readPixelsFloat(fbo, 0, 0, width, 1);
+    std::vector<float> pixels = readPixelsFloat(fbo, 0, 0, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
     glDeleteTextures(1, &target);
-    std::vector<Vec4> out(static_cast<size_t>(width));
+    std::vector<Vec4> out(count);
     for (size_t k = 0; k < out.size(); ++k)
         out[k] = {pixels[4 * k], pixels[4 * k + 1], pixels[4 * k + 2], pixels[4 * k + 3]};
     return out;
@@ -229,6 +230,27 @@ GLuint makeFloatTexture(int w, int h, const std::vector<float>& rgba, bool linea
     return texture;
 }
 
+GLuint makeCoordinateTexture(int w, int h)
+{
+    std::vector<float> texels;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            texels.insert(texels.end(), {(i + 0.5f) / w, (j + 0.5f) / h, 0.f, 1.f});
+    return makeFloatTexture(w, h, texels, true);
+}
+
+GLuint makeDomeField(int side)
+{
+    std::vector<float> texels;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const float x = (i + 0.5f) / side - 0.5f, y = (j + 0.5f) / side - 0.5f;
+            const float body = std::fmax(0.f, 1.f - std::sqrt(x * x + y * y) * 2.2f);
+            texels.insert(texels.end(), {body > 0.f ? 1.f : 0.f, body, body * body, 0.3f + 0.4f * x});
+        }
+    return makeFloatTexture(side, side, texels, true);
+}
+
 GLuint makeUniformTexture(const Vec4& colour, int w, int h)
 {
     std::vector<float> texels;
@@ -252,6 +274,14 @@ std::vector<Vec4> evaluate(const std::vector<std::string>& expressions, const Ev
     if (!id)
         return std::vector<Vec4>(expressions.size(), Vec4{NAN, NAN, NAN, NAN});
     return drawIntoFloatTarget(id, inputs, static_cast<int>(expressions.size()));
+}
+
+std::vector<Vec4> renderComposed(const std::string& composedText, int width, int height, const EvalInputs& inputs)
+{
+    GLuint id = cachedProgram(effectFragmentText(composedText));
+    if (!id)
+        return std::vector<Vec4>(static_cast<size_t>(width) * height, Vec4{NAN, NAN, NAN, NAN});
+    return drawIntoFloatTarget(id, inputs, width, height);
 }
 
 Vec4 evaluate1(const std::string& expression, const EvalInputs& inputs, const EvalProgram& program)
