@@ -144,7 +144,9 @@ protected:
     {
         return EvalInputs{{},
                           {{"fieldTexel", {1.f / kFieldSize, 1.f / kFieldSize}}},
-                          {{"maskField", field, 1}, {"inputTexture", grey_, 0}, {"physField", physics ? physics : empty_, 5}}};
+                          {{"maskField", field, 1},
+                           {"inputTexture", grey_, 0},
+                           {"physField", physics ? physics : empty_, 5}}};
     }
 
     zdtest::TestTextures textures_;
@@ -345,29 +347,38 @@ TEST_F(Studio3D, TubeTakesTheEffectColourWhereItCoversElseTheInputJustInside)
         for (int i = 0; i < kFieldSize; ++i)
             texels.insert(texels.end(), {1.f, 1.f, 0.57f + 0.5f * ((i + 0.5f) / kFieldSize - 0.49f), 0.5f});
     const GLuint field = textures_.add(zdtest::makeFloatTexture(kFieldSize, kFieldSize, texels, true));
-    const std::string at = "vec2(0.49, 0.5)";
-    auto tube = [&](const std::string& fx, const std::string& tint) {
-        return "over(rimTube3(" + at + ", 0.6, " + tint + " * 0.3, " + tint + " * 1.15 + 0.05, vec3(1.0), 0.9, 0.35, 0.55), " +
-               fx + ")";
+    // One program for every case: the effect colour and the tint come in as uniforms.
+    const zdtest::EvalProgram program{"uniform float effectR, effectG, effectB, effectA, tintR, tintG, tintB;\n"
+                                      "vec4 tube(vec3 tint) { return over(rimTube3(vec2(0.49, 0.5), 0.6, tint * 0.3,\n"
+                                      "    tint * 1.15 + 0.05, vec3(1.0), 0.9, 0.35, 0.55),\n"
+                                      "    vec4(effectR, effectG, effectB, effectA)); }",
+                                      {false, false, false, false}};
+    const std::vector<std::string> expressions = {
+        "make3DPM(vec4(effectR, effectG, effectB, effectA), vec2(0.49, 0.5), 0.0, 0.6, 0.0)",  // the finish
+        "tube(vec3(tintR, tintG, tintB))",                                     // the tube it must show
+        "tube(vec3(0.0, 0.0, 1.0))",                                           // with the pixel's own input
     };
     struct Case {
         const char* what;
-        Vec4 inside;
-        std::string fx, tint;
+        bool clearInside;  // the input just inside is transparent, else green
+        Vec4 fx;
+        std::array<float, 3> tint;
     } cases[] = {
-        {"opaque effect", {0, 1, 0, 1}, "vec4(0.9, 0.45, 0.0, 1.0)", "vec3(0.9, 0.45, 0.0)"},
-        {"effect covering a little more than a quarter", {0, 1, 0, 1}, "vec4(0.27, 0.09, 0.0, 0.3)", "vec3(0.9, 0.3, 0.0)"},
-        {"effect covering a quarter: input inside", {0, 1, 0, 1}, "vec4(0.2, 0.05, 0.0, 0.25)", "vec3(0.0, 1.0, 0.0)"},
-        {"no effect: input inside", {0, 1, 0, 1}, "vec4(0.0)", "vec3(0.0, 1.0, 0.0)"},
-        {"no effect, input transparent inside: grey", {0, 0, 0, 0}, "vec4(0.0)", "vec3(0.6)"},
+        {"opaque effect", false, {0.9f, 0.45f, 0, 1}, {0.9f, 0.45f, 0}},
+        {"effect covering a little more than a quarter", false, {0.27f, 0.09f, 0, 0.3f}, {0.9f, 0.3f, 0}},
+        {"effect covering a quarter: input inside", false, {0.2f, 0.05f, 0, 0.25f}, {0, 1, 0}},
+        {"no effect: input inside", false, {0, 0, 0, 0}, {0, 1, 0}},
+        {"no effect, input transparent inside: grey", true, {0, 0, 0, 0}, {0.6f, 0.6f, 0.6f}},
     };
+    const GLuint greenInside = textures_.add(makeEdgeInput({0, 1, 0, 1}));
+    const GLuint clearInside = textures_.add(makeEdgeInput({0, 0, 0, 0}));
     for (const Case& c : cases) {
-        const EvalInputs inputs{{{"time", 1.5f}},
+        const EvalInputs inputs{{{"time", 1.5f},
+                                 {"effectR", c.fx[0]}, {"effectG", c.fx[1]}, {"effectB", c.fx[2]}, {"effectA", c.fx[3]},
+                                 {"tintR", c.tint[0]}, {"tintG", c.tint[1]}, {"tintB", c.tint[2]}},
                                 {{"fieldTexel", {1.f / kFieldSize, 1.f / kFieldSize}}},
-                                {{"maskField", field, 1}, {"inputTexture", textures_.add(makeEdgeInput(c.inside)), 0}}};
-        const std::vector<Vec4> out = zdtest::evaluate(
-            {"make3DPM(" + c.fx + ", " + at + ", 0.0, 0.6, 0.0)", tube(c.fx, c.tint), tube(c.fx, "vec3(0.0, 0.0, 1.0)")},
-            inputs);
+                                {{"maskField", field, 1}, {"inputTexture", c.clearInside ? clearInside : greenInside, 0}}};
+        const std::vector<Vec4> out = zdtest::evaluate(expressions, inputs, program);
         EXPECT_TRUE(zdtest::near4(out[0], out[1], 1e-5f)) << c.what;
         EXPECT_GT(out[1][3], 0.5f) << c.what << ": the tube covers the probe";
         EXPECT_FALSE(zdtest::near4(out[2], out[1], 0.05f)) << c.what << ": the input at the pixel itself would show";

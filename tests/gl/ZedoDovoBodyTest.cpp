@@ -70,7 +70,8 @@ TEST_F(ZedoDovoBody, FinishShadesByVolumeAndBlendsByMix)
             {{"inputTexture", input, 0}, {"maskField", dome, 1}}};
         const std::vector<Vec4> effect = render(glsl::zedodovo_body, kSide, inputs);
         const std::vector<Vec4> expected = render(kShadedInput, kSide, inputs);
-        const std::vector<Vec4> plain = render(kShadedInput, kSide, {{{"Volume_3D", 0.f}, {"Mix", 1.f}}, {}, inputs.samplers});
+        const std::vector<Vec4> plain =
+            render(kShadedInput, kSide, {{{"Volume_3D", 0.f}, {"Mix", 1.f}}, {}, inputs.samplers});
         int shaded = 0;
         for (size_t k = 0; k < effect.size(); ++k) {
             ASSERT_TRUE(zdtest::near4(effect[k], expected[k], 1e-5f)) << "pixel " << k;
