@@ -203,14 +203,15 @@ TEST_F(Wrapper, PerPixelLowPassReadsNineGoldenAngleTapsOutToFourHundredths)
         const EvalInputs inputs{{{"Inertia", kInertia}, {"fxInertiaPre", 0.f}},
                                 {{"resolution", resolution}},
                                 {{"physField", spring, 5}}};
+        // The drifted position as opaque colour, which any output guard leaves as it is.
         const std::vector<Vec4> positions =
-            zdtest::evaluate(std::vector<std::string>(kProbes, kPositions), inputs, kInertiaOn);
+            zdtest::evaluate(std::vector<std::string>(kProbes, "vec4(fxUV, 0.0, 1.0)"), inputs, kInertiaOn);
         for (int k = 0; k < kProbes; ++k) {
             const float u = (k + 0.5f) / kProbes;
             const Drift d = expectedDrift(u, 0.5, resolution[0] / resolution[1]);
             ASSERT_GT(d.margin, 1e-3) << "a tap of probe " << k << " sits on a texel edge";
             EXPECT_TRUE(zdtest::near4(positions[static_cast<size_t>(k)],
-                                      {float(u - d.x * kInertia), float(0.5 - d.y * kInertia), u, 0.5f}, 2e-6f))
+                                      {float(u - d.x * kInertia), float(0.5 - d.y * kInertia), 0, 1}, 2e-6f))
                 << "probe " << k;
         }
     }
