@@ -3,6 +3,9 @@
 // inertia and motion reveal behave as the framework promises.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -137,6 +140,83 @@ TEST_F(Wrapper, GenericDriftFollowsTheSpringDisplacement)
             << c.what;
 }
 
+// Spring displacement that changes from texel to texel of a 61 x 61 nearest-filtered field, so
+// the low-passed drift tells which texels the taps read.
+constexpr int kDriftSide = 61;
+
+std::array<float, 2> springAt(int i, int j)
+{
+    return {0.003f * float((i * 7 + j * 3) % 11), 0.002f * float((i * 5 + j * 11) % 7) - 0.006f};
+}
+
+GLuint makeSpringField()
+{
+    std::vector<float> texels;
+    for (int j = 0; j < kDriftSide; ++j)
+        for (int i = 0; i < kDriftSide; ++i) {
+            const std::array<float, 2> d = springAt(i, j);
+            texels.insert(texels.end(), {0.f, 0.f, d[0], d[1]});
+        }
+    return zdtest::makeFloatTexture(kDriftSide, kDriftSide, texels);
+}
+
+// The drift the wrapper applies at uv0: the centre (weight 2) and eight taps on the golden angle
+// out to a radius of 0.04 (x scaled to the aspect), averaged, limited to 0.02 and faded in above
+// rest. `margin` is the closest any tap comes to a texel edge, in texels.
+struct Drift {
+    double x, y, margin;
+};
+
+Drift expectedDrift(double u, double v, double aspect)
+{
+    double sum[2] = {0, 0}, margin = 1;
+    for (int k = 0; k < 9; ++k) {
+        const double angle = 2.39996 * k, radius = 0.04 * std::sqrt(k / 8.0);
+        const double p[2] = {std::clamp(u + std::cos(angle) * radius / aspect, 0.0, 1.0),
+                             std::clamp(v + std::sin(angle) * radius, 0.0, 1.0)};
+        int texel[2];
+        for (int a = 0; a < 2; ++a) {
+            const double t = p[a] * kDriftSide;
+            margin = std::min(margin, std::fabs(t - std::round(t)));
+            texel[a] = std::min(static_cast<int>(t), kDriftSide - 1);
+        }
+        const std::array<float, 2> d = springAt(texel[0], texel[1]);
+        const double weight = k == 0 ? 2 : 1;
+        sum[0] += weight * d[0];
+        sum[1] += weight * d[1];
+    }
+    double dx = sum[0] / 10, dy = sum[1] / 10;
+    const double length = std::hypot(dx, dy);
+    const double limit = length > 0.02 ? 0.02 / length : 1.0;
+    const double t = std::clamp((length - 0.0015) / (0.005 - 0.0015), 0.0, 1.0);
+    const double rest = t * t * (3 - 2 * t);
+    return {dx * limit * rest, dy * limit * rest, margin};
+}
+
+TEST_F(Wrapper, PerPixelLowPassReadsNineGoldenAngleTapsOutToFourHundredths)
+{
+    constexpr int kProbes = 8;  // along the middle row of the evaluation target
+    constexpr float kInertia = 1.5f;
+    const GLuint spring = textures_.add(makeSpringField());
+    for (const std::array<float, 2> resolution : {std::array<float, 2>{64.f, 64.f}, std::array<float, 2>{128.f, 64.f}}) {
+        SCOPED_TRACE(resolution[0]);
+        const EvalInputs inputs{{{"Inertia", kInertia}, {"fxInertiaPre", 0.f}},
+                                {{"resolution", resolution}},
+                                {{"physField", spring, 5}}};
+        // The drifted position as opaque colour, which any output guard leaves as it is.
+        const std::vector<Vec4> positions =
+            zdtest::evaluate(std::vector<std::string>(kProbes, "vec4(fxUV, 0.0, 1.0)"), inputs, kInertiaOn);
+        for (int k = 0; k < kProbes; ++k) {
+            const float u = (k + 0.5f) / kProbes;
+            const Drift d = expectedDrift(u, 0.5, resolution[0] / resolution[1]);
+            ASSERT_GT(d.margin, 1e-3) << "a tap of probe " << k << " sits on a texel edge";
+            EXPECT_TRUE(zdtest::near4(positions[static_cast<size_t>(k)],
+                                      {float(u - d.x * kInertia), float(0.5 - d.y * kInertia), 0, 1}, 2e-6f))
+                << "probe " << k;
+        }
+    }
+}
+
 TEST_F(Wrapper, DriftIsInInputTextureSpaceAndOffWithTheSwitch)
 {
     EvalInputs inputs = displaced(0.05f, 0.f, 2.f);
@@ -166,6 +246,11 @@ TEST_F(Wrapper, MotionRevealShowsTheSourceWhereNothingMoves)
         {"moving pixel shows the effect", 1.f, 1.f, 1.f, {1, 0, 0, 1}},
         {"half Motion lets half of the effect through", 1.f, 0.5f, 0.f, {0.6f, 0.2f, 0.3f, 1}},
         {"Motion at 0 shows the effect", 1.f, 0.f, 0.f, {1, 0, 0, 1}},
+        {"motion at the lower edge still shows the source", 1.f, 1.f, 0.02f, {0.2f, 0.4f, 0.6f, 1}},
+        {"motion a sixth of the way up the ramp", 1.f, 1.f, 0.1f, {0.259259f, 0.370370f, 0.555556f, 1}},
+        {"motion half way up the ramp", 1.f, 1.f, 0.26f, {0.6f, 0.2f, 0.3f, 1}},
+        {"motion three quarters up the ramp", 1.f, 1.f, 0.38f, {0.875f, 0.0625f, 0.09375f, 1}},
+        {"motion at the upper edge shows the effect", 1.f, 1.f, 0.5f, {1, 0, 0, 1}},
     };
     const zdtest::EvalProgram reveal{"", {false, false, true, false}, true};
     const GLuint source = texture({0.2f, 0.4f, 0.6f, 1});

@@ -113,6 +113,72 @@ TEST_F(FieldMotionTest, TrailsFadeByTheDecayPerFrameAtAnyFrameRate)
     }
 }
 
+// A picture whose left half is at grey level `left` and right half at `right`.
+std::vector<uint8_t> splitImage(int left, int right)
+{
+    std::vector<uint8_t> picture = greyImage(kSide, kSide, right);
+    for (int y = 0; y < kSide; ++y)
+        std::fill_n(picture.begin() + y * kSide * 4, kSide / 2 * 4, static_cast<uint8_t>(left));
+    for (size_t i = 3; i < picture.size(); i += 4)
+        picture[i] = 255;
+    return picture;
+}
+
+// One still frame's update of a trail, worked out from the texture before it: each texel keeps
+// decay x (centre weight x itself + side weight x each of four neighbours `reach` texels away,
+// edges clamped). Returns the largest deviation and counts texels the spreading newly reached.
+struct TrailCheck {
+    float worst = 0.0f;
+    int reached = 0;
+};
+
+TrailCheck checkStillFrameUpdate(const std::vector<float>& before, const std::vector<float>& after,
+                                 fields::FieldSize size, int reach, float centre, float side, float decay)
+{
+    auto trail = [&](const std::vector<float>& t, int x, int y) {
+        x = std::clamp(x, 0, size.width - 1);
+        y = std::clamp(y, 0, size.height - 1);
+        return t[(static_cast<size_t>(y) * size.width + x) * 4];
+    };
+    TrailCheck check;
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const float around = trail(before, x + reach, y) + trail(before, x - reach, y) + trail(before, x, y + reach) +
+                                 trail(before, x, y - reach);
+            const float expected = (centre * trail(before, x, y) + side * around) * decay;
+            check.worst = std::max(check.worst, std::fabs(trail(after, x, y) - expected));
+            check.reached += trail(before, x, y) == 0.0f && trail(after, x, y) > 0.0f;
+        }
+    return check;
+}
+
+TEST_F(FieldMotionTest, TrailsSpreadToTheirNeighboursWhileTheyFade)
+{
+    switchMotionOn();
+    in_.motionSens = 1.0f;
+    in_.motionDecay = 0.9f;
+    showGrey(100);
+    showGrey(100);
+    const std::vector<uint8_t> moved = splitImage(200, 100);
+    show(moved);  // the left half moves once, then stands still
+    for (int still = 1; still <= 2; ++still) {
+        SCOPED_TRACE(testing::Message() << still << " still frames");
+        const std::vector<float> fieldBefore = readTexture(fields_.motionField());
+        const std::vector<float> historyBefore = readTexture(fields_.revealField());
+        show(moved);
+        // Motion field: mix(itself, mean of the four next texels, 0.5).
+        const TrailCheck field = checkStillFrameUpdate(fieldBefore, readTexture(fields_.motionField()),
+                                                       textureSize(fields_.motionField()), 1, 0.5f, 0.125f, 0.9f);
+        EXPECT_LT(field.worst, 2e-3f) << "motion field";
+        EXPECT_GT(field.reached, 0) << "the motion field's trail spreads";
+        // History: half itself plus an eighth of each texel two away.
+        const TrailCheck history = checkStillFrameUpdate(historyBefore, readTexture(fields_.revealField()),
+                                                         textureSize(fields_.revealField()), 2, 0.5f, 0.125f, 0.9f);
+        EXPECT_LE(history.worst, 1.0f / 255.0f + 1e-6f) << "motion history";
+        EXPECT_GT(history.reached, 0) << "the history's trail spreads";
+    }
+}
+
 TEST_F(FieldMotionTest, IsolatedChangedPixelsLeaveTheHistoryStill)
 {
     struct Changed {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -66,8 +68,10 @@ protected:
     }
     void TearDown() override { EXPECT_TRUE(ffglex::liveGLObjects().allZero()) << "GL objects left behind"; }
 
-    // Instantiates, renders `frames` frames into a fresh host target and de-instantiates.
-    std::vector<uint8_t> render(ProbeEffect& effect, int w, int h, int frames = 1)
+    // Instantiates, renders `frames` frames into a fresh host target and de-instantiates; returns
+    // the picture after each frame. `beforeFrame` runs before each, with the frame's number.
+    std::vector<std::vector<uint8_t>> renderFrames(ProbeEffect& effect, int w, int h, int frames,
+                                                   const std::function<void(int)>& beforeFrame = {})
     {
         FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(w), static_cast<FFUInt32>(h)};
         EXPECT_EQ(effect.InitGL(&viewport), ffgl::FF_SUCCESS);
@@ -75,13 +79,23 @@ protected:
         HostInput input;
         target.create(w, h);
         input.create(rampImage(8, 8), 8, 8);
-        for (int i = 0; i < frames; ++i)
+        std::vector<std::vector<uint8_t>> pictures;
+        for (int i = 0; i < frames; ++i) {
+            if (beforeFrame)
+                beforeFrame(i);
             EXPECT_EQ(processInto(effect, input, target), ffgl::FF_SUCCESS);
-        std::vector<uint8_t> px = target.read();
+            pictures.push_back(target.read());
+        }
         effect.DeInitGL();
         input.release();
         target.release();
-        return px;
+        return pictures;
+    }
+
+    // The picture after the last of `frames` frames.
+    std::vector<uint8_t> render(ProbeEffect& effect, int w, int h, int frames = 1)
+    {
+        return renderFrames(effect, w, h, frames).back();
     }
 };
 
@@ -456,4 +470,27 @@ TEST_F(Pipeline, AnInstanceWhoseProgramDoesNotBuildFailsToInitialiseAndLeavesNot
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Fragment Shader error: "), std::string::npos);
     EXPECT_TRUE(ffglex::liveGLObjects().allZero());
     EXPECT_EQ(ffglex::ProgramCache::entryCount(), 0u);
+}
+
+TEST_F(Pipeline, BeatClockBpmAndBarPhaseReachTheProgramEveryFrame)
+{
+    // A quarter of the bars elapsed, bpm / 200 and the bar phase, one per channel.
+    ProbeEffect effect("void main() { fragColor = vec4(beatClock * 0.25, bpm / 200.0, phase, 1.0); }");
+    struct Beat {
+        float bpm, phase, beatClock;
+    } beats[] = {
+        {120.f, 0.7f, 0.7f}, {128.f, 0.9f, 0.9f}, {128.f, 0.1f, 1.1f},  // the phase wraps: a bar is counted
+        {90.f, 0.6f, 1.6f},  {90.f, 0.3f, 1.3f},                        // a small step back counts nothing
+        {174.f, 0.9f, 1.9f}, {174.f, 0.05f, 2.05f},
+    };
+    const auto pictures = renderFrames(effect, 4, 4, static_cast<int>(std::size(beats)),
+                                       [&](int i) { effect.SetBeatInfo(beats[i].bpm, beats[i].phase); });
+    const float step = 1.0f / 255.0f;
+    for (size_t i = 0; i < std::size(beats); ++i) {
+        const Beat& b = beats[i];
+        SCOPED_TRACE(testing::Message() << "bpm " << b.bpm << ", phase " << b.phase);
+        EXPECT_NEAR(pictures[i][0] * step * 4.0f, b.beatClock, 4.0f * 0.5f * step + 1e-3f);
+        EXPECT_NEAR(pictures[i][1] * step * 200.0f, b.bpm, 200.0f * 0.5f * step + 1e-2f);
+        EXPECT_NEAR(pictures[i][2] * step, b.phase, 0.5f * step + 1e-4f);
+    }
 }

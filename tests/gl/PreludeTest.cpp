@@ -31,16 +31,6 @@ GLuint makeIndexTexture(int w, int h)
     return zdtest::makeFloatTexture(w, h, texels);
 }
 
-// Linear texture whose value at a texel centre is its own texture coordinate.
-GLuint makeCoordinateTexture(int w, int h)
-{
-    std::vector<float> texels;
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i)
-            texels.insert(texels.end(), {(i + 0.5f) / w, (j + 0.5f) / h, 0.f, 1.f});
-    return zdtest::makeFloatTexture(w, h, texels, true);
-}
-
 TEST_F(Prelude, PremultipliedOutputAndCompositing)
 {
     const EvalInputs special{{{"testNaN", std::numeric_limits<float>::quiet_NaN()},
@@ -138,7 +128,7 @@ TEST_F(Prelude, NoiseAndHashesStayInTheirRanges)
 
 TEST_F(Prelude, InputAccessClampsInUvBeforeScaling)
 {
-    const GLuint input = textures_.add(makeCoordinateTexture(8, 8));
+    const GLuint input = textures_.add(zdtest::makeCoordinateTexture(8, 8));
     const GLuint clear = textures_.uniform({0, 0, 0, 0});
     const EvalInputs scaled{{}, {{"maxUV", {0.5f, 0.75f}}}, {{"inputTexture", input, 0}}};
     zdtest::expectCases({

@@ -113,11 +113,13 @@ void unbindSamplers(const EvalInputs& inputs)
     glActiveTexture(GL_TEXTURE0);
 }
 
-// Output 0 holds what the wrapper hands on, output 1 what the body computed.
-std::vector<Vec4> drawIntoFloatTarget(GLuint program, const EvalInputs& inputs, int width, bool afterWrapper)
+// Output 0 holds what the wrapper hands on, output 1 what the body computed (evaluation bodies
+// write it; other programs leave it alone).
+std::vector<Vec4> drawIntoFloatTarget(GLuint program, const EvalInputs& inputs, int width, int height, bool afterWrapper)
 {
-    const std::vector<float> unset(static_cast<size_t>(width) * 4, -1.f);
-    GLuint targets[2] = {makeFloatTexture(width, 1, unset), makeFloatTexture(width, 1, unset)};
+    const size_t count = static_cast<size_t>(width) * height;
+    const std::vector<float> unset(count * 4, -1.f);
+    GLuint targets[2] = {makeFloatTexture(width, height, unset), makeFloatTexture(width, height, unset)};
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -125,7 +127,7 @@ std::vector<Vec4> drawIntoFloatTarget(GLuint program, const EvalInputs& inputs, 
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, targets[1], 0);
     const GLenum outputs[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, outputs);
-    glViewport(0, 0, width, 1);
+    glViewport(0, 0, width, height);
     glUseProgram(program);
     setInputs(program, inputs);
     glBindVertexArray(quadVertexArray());
@@ -134,11 +136,11 @@ std::vector<Vec4> drawIntoFloatTarget(GLuint program, const EvalInputs& inputs, 
     glUseProgram(0);
     unbindSamplers(inputs);
     glReadBuffer(afterWrapper ? GL_COLOR_ATTACHMENT0 : GL_COLOR_ATTACHMENT1);
-    std::vector<float> pixels = readPixelsFloat(fbo, 0, 0, width, 1);
+    std::vector<float> pixels = readPixelsFloat(fbo, 0, 0, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
     glDeleteTextures(2, targets);
-    std::vector<Vec4> out(static_cast<size_t>(width));
+    std::vector<Vec4> out(count);
     for (size_t k = 0; k < out.size(); ++k)
         out[k] = {pixels[4 * k], pixels[4 * k + 1], pixels[4 * k + 2], pixels[4 * k + 3]};
     return out;
@@ -237,6 +239,27 @@ GLuint makeFloatTexture(int w, int h, const std::vector<float>& rgba, bool linea
     return texture;
 }
 
+GLuint makeCoordinateTexture(int w, int h)
+{
+    std::vector<float> texels;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            texels.insert(texels.end(), {(i + 0.5f) / w, (j + 0.5f) / h, 0.f, 1.f});
+    return makeFloatTexture(w, h, texels, true);
+}
+
+GLuint makeDomeField(int side)
+{
+    std::vector<float> texels;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            const float x = (i + 0.5f) / side - 0.5f, y = (j + 0.5f) / side - 0.5f;
+            const float body = std::fmax(0.f, 1.f - std::sqrt(x * x + y * y) * 2.2f);
+            texels.insert(texels.end(), {body > 0.f ? 1.f : 0.f, body, body * body, 0.3f + 0.4f * x});
+        }
+    return makeFloatTexture(side, side, texels, true);
+}
+
 GLuint makeUniformTexture(const Vec4& colour, int w, int h)
 {
     std::vector<float> texels;
@@ -259,7 +282,15 @@ std::vector<Vec4> evaluate(const std::vector<std::string>& expressions, const Ev
     GLuint id = cachedProgram(effectFragmentText(composed));
     if (!id)
         return std::vector<Vec4>(expressions.size(), Vec4{NAN, NAN, NAN, NAN});
-    return drawIntoFloatTarget(id, inputs, static_cast<int>(expressions.size()), program.afterWrapper);
+    return drawIntoFloatTarget(id, inputs, static_cast<int>(expressions.size()), 1, program.afterWrapper);
+}
+
+std::vector<Vec4> renderComposed(const std::string& composedText, int width, int height, const EvalInputs& inputs)
+{
+    GLuint id = cachedProgram(effectFragmentText(composedText));
+    if (!id)
+        return std::vector<Vec4>(static_cast<size_t>(width) * height, Vec4{NAN, NAN, NAN, NAN});
+    return drawIntoFloatTarget(id, inputs, width, height, true);
 }
 
 Vec4 evaluate1(const std::string& expression, const EvalInputs& inputs, const EvalProgram& program)

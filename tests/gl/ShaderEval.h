@@ -30,6 +30,12 @@ bool glslangAccepts(const std::string& text, const std::string& stage, std::stri
 
 // A w x h RGBA32F texture from rows bottom first; nearest filtering unless linear. Caller deletes.
 GLuint makeFloatTexture(int w, int h, const std::vector<float>& rgba, bool linear = false);
+// Linear texture whose value at any point between texel centres is its own texture coordinate
+// (r = u, g = v, b = 0, a = 1).
+GLuint makeCoordinateTexture(int w, int h);
+// A side x side mask field with a round body: mask and blurs fall off from the centre, luma rises
+// to the right. Linear filtering.
+GLuint makeDomeField(int side);
 // A w x h texture with every texel the same colour.
 GLuint makeUniformTexture(const Vec4& colour, int w = 4, int h = 4);
 
@@ -76,6 +82,10 @@ struct EvalProgram {
 std::vector<Vec4> evaluate(const std::vector<std::string>& expressions, const EvalInputs& inputs = {},
                            const EvalProgram& program = {});
 Vec4 evaluate1(const std::string& expression, const EvalInputs& inputs = {}, const EvalProgram& program = {});
+
+// Draws a composed main text (with the header and parameter uniforms in front) over a whole
+// width x height RGBA32F target; pixels bottom row first. Set `resolution` in the inputs.
+std::vector<Vec4> renderComposed(const std::string& composedText, int width, int height, const EvalInputs& inputs);
 
 // One expression and the vec4 it must give, per channel within tolerance.
 struct EvalCase {

@@ -54,17 +54,26 @@ TEST_F(FrameworkFinishes, StudioThreeDLightsThePersonAndCastsAShadow)
     const auto [litOut, sameInput] = play(*lit, 4, true);
 
     EXPECT_LE(maxDifference(flatOut, input), 1) << "without Studio 3D the person passes unchanged";
-    int relit = 0, shadowed = 0;
-    for (int i = 0; i < kW * kH; ++i) {
-        const uint8_t* in = &input.pixels[static_cast<size_t>(i) * 4];
-        const uint8_t* out = &litOut.pixels[static_cast<size_t>(i) * 4];
-        if (in[3] == 255 && std::abs(int(out[0]) - int(in[0])) + std::abs(int(out[1]) - int(in[1])) > 12)
-            ++relit;
-        if (in[3] == 0 && out[3] > 20 && out[0] < 8 && out[1] < 8 && out[2] < 8)
-            ++shadowed;
-    }
+    // The drop shadow is the body moved about 3 px right and 2 px down (rows run top down here).
+    auto body = [&](int x, int y) {
+        return x >= 0 && x < kW && y >= 0 && y < kH && input.pixel(x, y)[3] == 255;
+    };
+    int relit = 0, shadowed = 0, bodyUpLeft = 0, bodyDownRight = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t* in = input.pixel(x, y);
+            const uint8_t* out = litOut.pixel(x, y);
+            if (in[3] == 255 && std::abs(int(out[0]) - int(in[0])) + std::abs(int(out[1]) - int(in[1])) > 12)
+                ++relit;
+            if (in[3] == 0 && out[3] > 20 && out[0] < 8 && out[1] < 8 && out[2] < 8) {
+                ++shadowed;
+                bodyUpLeft += body(x - 3, y - 2);
+                bodyDownRight += body(x + 3, y + 2);
+            }
+        }
     EXPECT_GT(relit, 100) << "the body is relit";
     EXPECT_GT(shadowed, 20) << "a dark shadow falls on the transparent background";
+    EXPECT_GT(bodyUpLeft, 4 * bodyDownRight) << "the shadow falls down and to the right of the body";
     EXPECT_EQ(overbrightPixels(litOut), 0);
 }
 

@@ -58,12 +58,29 @@ TEST(Hardening, RewritesCallsByTheBoundaryRules)
     }
 }
 
-TEST(Hardening, IsIdempotent)
+// A program-shaped text where the boundary rules meet one another: calls in comments, at line
+// starts, after operators and blanks; names inside identifiers, after '.', '_' or a digit, before
+// a line break or at the end. The exact result, and hardening it again changes nothing.
+TEST(Hardening, RewritesAWholeTextExactlyAndLeavesItsResultAlone)
 {
-    std::string once = glsl::prelude;
-    fx::hardenCalls(once);
-    std::string twice = once;
-    EXPECT_EQ(fx::hardenCalls(twice), once);
+    const std::string input = "// pow(a) in a comment is rewritten too\n"
+                              "pow(x) + powpow(x) + pow pow(y);\n"
+                              "vec3 n = normalize (v) + s.normalize(v) + my_normalize(v) + normalize;\n"
+                              "float r = inversesqrt(x) * sqrt\t(x) + sqrt\n(x) + sqrt2(x) - (sqrt(x));\n"
+                              "float l = log(log2(x)) + fxLog(x) + log2x(y) + log2 (y);\n"
+                              "float a = atan(y, x) + _atan(y) + 9atan(y) + smoothstep(a, b, x);\n"
+                              "float e = smoothstep";
+    const std::string expected = "// fxPow(a) in a comment is rewritten too\n"
+                                 "fxPow(x) + powpow(x) + pow fxPow(y);\n"
+                                 "vec3 n = fxNormalize (v) + s.normalize(v) + my_normalize(v) + normalize;\n"
+                                 "float r = inversesqrt(x) * fxSqrt\t(x) + sqrt\n(x) + sqrt2(x) - (fxSqrt(x));\n"
+                                 "float l = fxLog(fxLog2(x)) + fxLog(x) + log2x(y) + fxLog2 (y);\n"
+                                 "float a = fxAtan(y, x) + _atan(y) + 9atan(y) + fxSmoothstep(a, b, x);\n"
+                                 "float e = smoothstep";
+    std::string text = input;
+    EXPECT_EQ(fx::hardenCalls(text), expected);
+    std::string again = expected;
+    EXPECT_EQ(fx::hardenCalls(again), expected);
 }
 
 struct PhysicsCase {

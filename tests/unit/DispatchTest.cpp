@@ -107,11 +107,30 @@ TEST(Dispatch, ParameterMetadataComesFromTheQueryInstance)
     EXPECT_STREQ(tiny, "Hue") << "at most maxToWrite bytes, no terminator written";
 }
 
+// The name texts of code 4 live in the query instance's parameter records. Writing a mark into
+// one tells that instance apart from a freshly made one, which shows the name unmarked.
+char* queryInstanceName(FFUInt32 index)
+{
+    return const_cast<char*>(static_cast<const char*>(pointerResult(FF_GET_PARAMETER_NAME, index)));
+}
+
 TEST(Dispatch, DeinitialiseDropsTheQueryInstanceAndTheNextQueryMakesANewOne)
 {
-    ASSERT_EQ(call(FF_GET_NUM_PARAMETERS), 22u);
+    char* name = queryInstanceName(0);
+    ASSERT_STREQ(name, "Amount");
+    name[0] = 'X';
+    EXPECT_STREQ(queryInstanceName(0), "Xmount") << "queries keep asking the same instance";
+
     EXPECT_EQ(call(FF_DEINITIALISE), FF_SUCCESS);
-    EXPECT_STREQ(static_cast<const char*>(pointerResult(FF_GET_PARAMETER_NAME, 0)), "Amount");
+    char* fresh = queryInstanceName(0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_STREQ(fresh, "Amount") << "the next query builds a new query instance";
+    fresh[0] = 'A';  // leaves a kept instance as the other tests expect it
+    EXPECT_EQ(call(FF_GET_NUM_PARAMETERS), 22u);
+
+    EXPECT_EQ(call(FF_DEINITIALISE), FF_SUCCESS);
+    EXPECT_EQ(call(FF_DEINITIALISE), FF_SUCCESS) << "nothing left to drop";
+    EXPECT_STREQ(queryInstanceName(4), "Hue_Shift");
 }
 
 TEST(Dispatch, RetiredUnassignedAndUnknownCodesFail)
