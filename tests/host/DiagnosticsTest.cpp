@@ -168,12 +168,20 @@ TEST_F(DiagnosticsThroughPlugMain, LeaveEveryPixelAsItWasAndReportFromTwoInstanc
         measured_.push_back(make(*measured, setup));
     ASSERT_TRUE(measured_[0] && measured_[1]);
 
-    // Pass timing prints after 30 frames of both instances together; the log writes each
-    // instance's window after 5 s of wall-clock time.
+    // Pass timing prints after 30 frames of both instances together; each instance writes its
+    // first line once 5 s of wall-clock time have passed since its own first frame.
+    const fs::path logPath = folder / "perf.log";
+    const auto linesOfInstance = [&](const char* size) {
+        int count = 0;
+        for (const std::string& line : linesOf(readText(logPath)))
+            count += line.find(size) != std::string::npos;
+        return count;
+    };
     const auto start = std::chrono::steady_clock::now();
     const int instances = static_cast<int>(std::size(kSetups));
     int frames = 0;
-    for (; frames * instances < 30 || std::chrono::steady_clock::now() - start < std::chrono::milliseconds(5300); ++frames) {
+    for (; frames * instances < 30 || linesOfInstance("64x36") == 0 || linesOfInstance("48x48") == 0; ++frames) {
+        ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "no log line within a minute";
         for (size_t s = 0; s < std::size(kSetups); ++s) {
             const host::Image output = frame(*measured_[s], frames);
             if (frames < kComparedFrames)
@@ -190,20 +198,17 @@ TEST_F(DiagnosticsThroughPlugMain, LeaveEveryPixelAsItWasAndReportFromTwoInstanc
     for (const std::string& line : passLines)
         EXPECT_TRUE(std::regex_match(line, passLine)) << line;
 
-    // Each instance wrote a window every 5 s (how many depends on how long the 30 frames took).
-    const std::vector<std::string> logLines = linesOf(readText(folder / "perf.log"));
+    // Both instances wrote their own lines into the one file, window by window.
+    const std::vector<std::string> logLines = linesOf(readText(logPath));
     const std::regex logLine(
         "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}  Rudo ZedoDovo     "
         "(   64x36    scale  50%|   48x48    scale 100%) +[0-9]+\\.[0-9] fps  gpu +-?[0-9]+\\.[0-9]{2} ms \\(max +[0-9]+\\.[0-9]{2}\\)"
         "  cpu +[0-9]+\\.[0-9]{2} ms \\(max +[0-9]+\\.[0-9]{2}\\)");
-    int first = 0, second = 0;
-    for (const std::string& line : logLines) {
+    for (const std::string& line : logLines)
         EXPECT_TRUE(std::regex_match(line, logLine)) << line;
-        first += line.find("64x36") != std::string::npos;
-        second += line.find("48x48") != std::string::npos;
-    }
-    EXPECT_GE(first, 1);
-    EXPECT_EQ(first, second) << "both instances wrote each window";
+    const int first = linesOfInstance("64x36"), second = linesOfInstance("48x48");
+    EXPECT_EQ(first + second, static_cast<int>(logLines.size()));
+    EXPECT_LE(std::abs(first - second), 1);
 }
 
 }  // namespace
