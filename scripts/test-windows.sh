@@ -117,11 +117,13 @@ $(tr -d '\r' <"$work/windows-check.txt") $(tail -n 5 "$work/wine-check.log")"
   wine "$win_render" info "$(windows_path "$win_dll")" >"$work/info-windows.txt" 2>"$work/wine-info.log" ||
     fail "ffgl-render.exe info failed under Wine: $(tail -n 5 "$work/wine-info.log")"
   say "Wine: DLL loaded and queried in $((SECONDS - started)) s"
+  # The DLL renders with both diagnostics switched on, the Linux build without: they must not
+  # change a pixel.
   local entry name args
   for entry in "${render_cases[@]}"; do
     name=${entry%%|*}
     read -r -a args <<<"${entry#*|}"
-    wine "$win_render" render "$(windows_path "$win_dll")" "${frame_args[@]}" "${args[@]}" \
+    FX_PASS_TIMES=1 FX_PERF=1 wine "$win_render" render "$(windows_path "$win_dll")" "${frame_args[@]}" "${args[@]}" \
       --output "$(windows_path "$work/$name-windows.rgba")" >"$work/wine-$name.log" 2>&1 ||
       fail "ffgl-render.exe render ($name) failed under Wine: $(tail -n 5 "$work/wine-$name.log")"
   done

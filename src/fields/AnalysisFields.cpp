@@ -1,5 +1,7 @@
 #include "fields/AnalysisFields.h"
 
+#include "diag/PassTiming.h"
+
 namespace fields {
 
 bool AnalysisFields::buildLeadingPrograms(const StageConfig& config)
@@ -35,12 +37,14 @@ bool AnalysisFields::ensureTargets(const FieldSize& size, const StageConfig& con
 void AnalysisFields::run(const FrameInputs& in, const StageConfig& config, bool inertiaPre,
                          const ffglex::ScreenQuad& quad)
 {
+    diag::beginGroup(diag::Group::Stab);
     if (!complete_ || !in.input)
         return;
     // Both fades use the interval the clock measured in the previous frame.
     const float amin = edgeBlendMinimum(in.edgeSmooth, dt_);
     const float decay = motionDecayFactor(in.motionDecay, dt_);
     effectiveInput_ = stabilisation_.run(in, config, amin, decay, quad);
+    diag::beginGroup(diag::Group::Fields);
     mask_.run(effectiveInput_, in, amin, quad);
     if (config.motionField)
         motion_.run(effectiveInput_, in, decay, quad);

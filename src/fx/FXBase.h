@@ -4,6 +4,7 @@
 // fragment program. Rendering runs the frame pipeline around that program.
 #include <string>
 
+#include "diag/InstanceDiagnostics.h"
 #include "ffgl/FrameClock.h"
 #include "ffgl/ffglqs/Effect.h"
 #include "fields/AnalysisFields.h"
@@ -52,6 +53,8 @@ protected:
     bool motionAnalysis_ = false;
     // Fragment text of the render-scale upscale (replaceable, e.g. by tests).
     std::string compositeText_;
+    // Performance log and pass timing (rewired by tests before the first frame).
+    diag::InstanceDiagnostics diagnostics_;
 
 private:
     void addFrameworkParameters(int make3D, int maskPreset);

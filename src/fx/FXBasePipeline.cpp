@@ -86,6 +86,7 @@ void FXBase::Clean()
     ffglex::TargetPool::release(renderScaleSlot_);
     renderScaleSize_ = {};
     ffglex::deleteTexture(zeroTexture_);
+    diagnostics_.release();
 }
 
 fields::FrameInputs FXBase::frameInputs(const FFGLTextureStruct& input, const FrameContext& frame) const
@@ -135,6 +136,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     frame.maxU = static_cast<float>(input.Width) / static_cast<float>(input.HardwareWidth);
     frame.maxV = static_cast<float>(input.Height) / static_cast<float>(input.HardwareHeight);
     glGetIntegerv(GL_VIEWPORT, frame.viewport);
+    diag::FrameScope diagnostics(diagnostics_);
     const auto vw = static_cast<unsigned>(std::max(frame.viewport[2], 0));
     const auto vh = static_cast<unsigned>(std::max(frame.viewport[3], 0));
     frame.renderScale = fx::renderScaleFactor(valueOr(framework_.renderScale, 0.0f), vw, vh);
@@ -145,6 +147,10 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     frame.restoreViewport();
     AfterAnalysis();
 
+    diag::beginGroup(diag::Group::Hist);
+    diag::beginGroup(diag::Group::Pre);
+    diag::beginGroup(diag::Group::State);
+    diag::beginGroup(diag::Group::Main);
     const bool offscreen = chooseRenderScaleTarget(frame);
     {
         // While the main pass draws offscreen, the host's framebuffers wait here.
@@ -156,10 +162,13 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
         }
         drawMainPass(frame, offscreen);
     }
+    diag::beginGroup(diag::Group::Blit);
     if (offscreen)
         drawComposite(frame);
+    diag::beginGroup(diag::Group::Debris);
     frame.restoreViewport();
     glActiveTexture(GL_TEXTURE0);
+    diagnostics.finish(static_cast<int>(vw), static_cast<int>(vh), frame.renderScale);
     return FF_SUCCESS;
 }
 

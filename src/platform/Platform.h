@@ -3,6 +3,7 @@
 // and Platform_win32.cpp implement them side by side.
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ std::string envValue(const char* name);
 // Clocks.
 int64_t realtimeNanos();   // system real-time clock, nanoseconds since the epoch
 double monotonicSeconds(); // steady clock, seconds
+// Calendar time in the local time zone; false when it cannot be converted.
+bool localCalendarTime(std::time_t seconds, std::tm& local);
 
 // UTF-8 paths: conversion and the file calls that take them.
 std::wstring utf8ToWide(const std::string& utf8);
@@ -30,6 +33,14 @@ bool pathExists(const std::string& utf8Path);
 FILE* openFile(const std::string& utf8Path, const char* mode);
 
 // The user's documents folder (empty when it cannot be found), ending without a separator.
+// Windows: the shell's Documents folder. Elsewhere: the XDG documents directory, from
+// XDG_DOCUMENTS_DIR in the environment, else from user-dirs.dirs in the XDG configuration folder.
 std::string documentsFolder();
+
+// Where the diagnostics look for their "perf_on" marker and write "perf.log", in order of
+// preference, each ending in a separator; none is created. Windows: "<Documents>\VekFX\", then
+// "\Documents\VekFX\" under the OneDrive, USERPROFILE and PUBLIC folders where those are set.
+// Elsewhere: "<documents>/VekFX/", or "$HOME/VekFX/" without an XDG documents directory.
+std::vector<std::string> documentsFolderCandidates();
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -41,6 +42,8 @@ double monotonicSeconds()
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+
+bool localCalendarTime(std::time_t seconds, std::tm& local) { return localtime_r(&seconds, &local) != nullptr; }
 
 static std::wstring latin1ToWide(const std::string& bytes)
 {
@@ -107,10 +110,101 @@ bool pathExists(const std::string& utf8Path)
 
 FILE* openFile(const std::string& utf8Path, const char* mode) { return std::fopen(utf8Path.c_str(), mode); }
 
+namespace {
+
+constexpr const char* kDocumentsKey = "XDG_DOCUMENTS_DIR=";
+
+std::string readSmallFile(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = openFile(path, "rb")) {
+        char buffer[1024];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, f))
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// One value of user-dirs.dirs: a double-quoted "$HOME/..." or absolute path with backslash
+// escapes, as xdg-user-dirs writes it; anything else is not a usable folder (empty).
+std::string userDirsValue(const std::string& line, size_t start, const std::string& home)
+{
+    if (start >= line.size() || line[start] != '"')
+        return std::string();
+    std::string value;
+    size_t i = start + 1;
+    for (; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size())
+            ++i;
+        value.push_back(line[i]);
+    }
+    if (i == line.size())
+        return std::string();  // no closing quote
+    const std::string homeVariable = "$HOME";
+    if (value.compare(0, homeVariable.size(), homeVariable) == 0) {
+        const std::string rest = value.substr(homeVariable.size());
+        return !home.empty() && (rest.empty() || rest[0] == '/') ? home + rest : std::string();
+    }
+    return !value.empty() && value[0] == '/' ? value : std::string();
+}
+
+// The documents entry of user-dirs.dirs; the last valid one wins, as when a shell sources it.
+std::string userDirsDocuments(const std::string& home)
+{
+    const std::string configHome = envValue("XDG_CONFIG_HOME");
+    std::string configFolder;
+    if (!configHome.empty() && configHome[0] == '/')
+        configFolder = configHome;
+    else if (!home.empty())
+        configFolder = home + "/.config";
+    else
+        return std::string();
+    const std::string text = readSmallFile(configFolder + "/user-dirs.dirs");
+    std::string found;
+    for (size_t begin = 0; begin < text.size();) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(begin, end - begin);
+        const size_t key = line.find_first_not_of(" \t");
+        if (key != std::string::npos && line.compare(key, std::strlen(kDocumentsKey), kDocumentsKey) == 0) {
+            const std::string value = userDirsValue(line, key + std::strlen(kDocumentsKey), home);
+            if (!value.empty())
+                found = value;
+        }
+        begin = end + 1;
+    }
+    return found;
+}
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+// The environment first (a session that sourced user-dirs.dirs exports it, and a user can
+// point one host run elsewhere), then the file that xdg-user-dirs maintains.
 std::string documentsFolder()
 {
-    const std::string home = envValue("HOME");
-    return home.empty() ? std::string() : home + "/Documents";
+    const std::string fromEnvironment = envValue("XDG_DOCUMENTS_DIR");
+    if (!fromEnvironment.empty() && fromEnvironment[0] == '/')
+        return withoutTrailingSlashes(fromEnvironment);
+    return withoutTrailingSlashes(userDirsDocuments(envValue("HOME")));
+}
+
+std::vector<std::string> documentsFolderCandidates()
+{
+    std::string base = documentsFolder();
+    if (base.empty())
+        base = withoutTrailingSlashes(envValue("HOME"));
+    if (base.empty() || base[0] != '/')
+        return {};
+    return {base + (base == "/" ? "" : "/") + "VekFX/"};
 }
 
 }  // namespace platform

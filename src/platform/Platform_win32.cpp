@@ -106,6 +106,8 @@ double monotonicSeconds()
     return static_cast<double>(counter.QuadPart) * period;
 }
 
+bool localCalendarTime(std::time_t seconds, std::tm& local) { return localtime_s(&local, &seconds) == 0; }
+
 // Paths arrive as UTF-8; bytes that are not valid UTF-8 are taken in the ANSI code page, which
 // is what a host built around narrow Windows calls hands over.
 std::wstring utf8ToWide(const std::string& utf8)
@@ -147,6 +149,18 @@ std::string documentsFolder()
 {
     static const std::string folder = queryShellDocumentsFolder();
     return folder;
+}
+
+// A variable set to nothing names no folder (it would put the log at the root of the current drive).
+std::vector<std::string> documentsFolderCandidates()
+{
+    std::vector<std::string> folders;
+    if (const std::string shell = documentsFolder(); !shell.empty())
+        folders.push_back(shell + "\\VekFX\\");
+    for (const char* variable : {"OneDrive", "USERPROFILE", "PUBLIC"})
+        if (const std::string base = envValue(variable); !base.empty())
+            folders.push_back(base + "\\Documents\\VekFX\\");
+    return folders;
 }
 
 }  // namespace platform

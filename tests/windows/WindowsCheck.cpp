@@ -11,6 +11,7 @@
 
 #include <GL/glew.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -20,6 +21,9 @@
 #include "DynamicLibrary.h"
 #include "FileSystem.h"
 #include "GLContext.h"
+#include "diag/PerfShared.h"
+#include "diag/Services.h"
+#include "ffgl/Dispatch.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -111,6 +115,71 @@ void checkDocumentsFolder()
     check(!docs.empty() && docs.back() != '\\', "documentsFolder is found and has no trailing separator");
     check(platform::pathExists(docs), "documentsFolder exists: " + docs);
     check(platform::documentsFolder() == docs, "documentsFolder is stable");
+}
+
+std::vector<std::string> g_hostLog;
+void FFGL_CALL collectHostLog(const char* message) { g_hostLog.push_back(message); }
+
+void checkDocumentsFolderCandidates()
+{
+    const std::string docs = platform::documentsFolder();
+    SetEnvironmentVariableW(L"OneDrive", L"C:\\Users\\J\u00f6rg\\OneDrive");
+    SetEnvironmentVariableW(L"USERPROFILE", L"C:\\Users\\J\u00f6rg");
+    SetEnvironmentVariableW(L"PUBLIC", L"C:\\Users\\Public");
+    const std::vector<std::string> all = {docs + "\\VekFX\\", "C:\\Users\\J\xc3\xb6rg\\OneDrive\\Documents\\VekFX\\",
+                                          "C:\\Users\\J\xc3\xb6rg\\Documents\\VekFX\\",
+                                          "C:\\Users\\Public\\Documents\\VekFX\\"};
+    check(platform::documentsFolderCandidates() == all, "candidates: the shell's Documents, then OneDrive, USERPROFILE, PUBLIC");
+    SetEnvironmentVariableW(L"OneDrive", nullptr);
+    SetEnvironmentVariableW(L"PUBLIC", L"");
+    check(platform::documentsFolderCandidates() == std::vector<std::string>{all[0], all[2]},
+          "a missing or empty variable leaves its candidate out");
+}
+
+// The performance log's switch and file on the Windows file layer: a marker found through a
+// candidate with a non-ASCII name, a line appended there, and one host message for a lost line.
+void checkPerfLogFiles()
+{
+    const std::string profile = platform::envValue("TEMP") + "\\zd-perf \xc3\xa9";
+    const std::string folder = profile + "\\Documents\\VekFX\\";
+    check(host::makeDirectories(folder), "a VekFX folder under a non-ASCII profile");
+    SetEnvironmentVariableW(L"USERPROFILE", platform::utf8ToWide(profile).c_str());
+    SetEnvironmentVariableW(L"FX_PERF", nullptr);
+    diag::PerfShared off(diag::systemServices());
+    check(!off.examine(1.0).on, "no switch without FX_PERF or a marker");
+
+    if (FILE* marker = platform::openFile(folder + "perf_on", "wb"))
+        std::fclose(marker);
+    diag::PerfShared shared(diag::systemServices());
+    const diag::PerfShared::Switch state = shared.examine(1.0);
+    check(state.on && state.folder == folder, "the marker switches the log on, in its own folder: " + state.folder);
+
+    ffgl::setLogCallback(&collectHostLog);
+    shared.appendLine(folder, "first\n", "Rudo ZedoDovo");
+    shared.appendLine(folder, "second\n", "Rudo ZedoDovo");
+    std::string back(64, '\0');
+    if (FILE* f = host::openFile(folder + "perf.log", "rb")) {
+        back.resize(std::fread(back.data(), 1, back.size(), f));
+        std::fclose(f);
+    }
+    check(back == "first\nsecond\n" && g_hostLog.empty(), "lines are appended to perf.log as written");
+    for (int i = 0; i < 3; ++i)
+        shared.appendLine(profile + "\\missing\\", "lost\n", "Rudo ZedoDovo");
+    check(g_hostLog.size() == 1 && g_hostLog[0].find("missing") != std::string::npos,
+          "lines lost to a missing folder are told to the host once");
+    ffgl::setLogCallback(nullptr);
+
+    const std::string now = diag::systemServices().localDateTime();
+    const std::string shape = "0000-00-00 00:00:00";
+    bool shaped = now.size() == shape.size();
+    for (size_t i = 0; shaped && i < now.size(); ++i)
+        shaped = shape[i] == '0' ? std::isdigit(static_cast<unsigned char>(now[i])) != 0 : now[i] == shape[i];
+    check(shaped, "local date and time as YYYY-MM-DD HH:MM:SS: " + now);
+
+    for (const char* name : {"perf.log", "perf_on"})
+        _wremove(platform::utf8ToWide(folder + name).c_str());
+    for (const std::string& dir : {folder, profile + "\\Documents", profile})
+        _wrmdir(platform::utf8ToWide(dir).c_str());
 }
 
 void checkClocks()
@@ -219,6 +288,8 @@ int main(int argc, char** argv)
     checkFiles();
     checkEnvironment();
     checkDocumentsFolder();
+    checkDocumentsFolderCandidates();
+    checkPerfLogFiles();
     checkClocks();
     checkGLContext();
     checkLibraries(argv[1]);

@@ -1,0 +1,54 @@
+#include "diag/Services.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "ffgl/Dispatch.h"
+#include "platform/Platform.h"
+
+namespace diag {
+namespace {
+
+constexpr long long kNanosPerSecond = 1000000000LL;
+
+class SystemServices final : public Services {
+public:
+    double monotonicSeconds() override { return platform::monotonicSeconds(); }
+
+    std::string localDateTime() override
+    {
+        const auto now = static_cast<std::time_t>(platform::realtimeNanos() / kNanosPerSecond);
+        std::tm local{};
+        char text[64];
+        if (!platform::localCalendarTime(now, local))
+            return std::string();
+        return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
+    }
+
+    bool envIsSet(const char* name) override { return platform::envIsSet(name); }
+    std::vector<std::string> folderCandidates() override { return platform::documentsFolderCandidates(); }
+    bool pathExists(const std::string& path) override { return platform::pathExists(path); }
+
+    // A full disk often shows only when the buffered bytes are flushed, so the close counts too.
+    bool appendToFile(const std::string& path, const std::string& text) override
+    {
+        FILE* file = platform::openFile(path, "ab");
+        if (!file)
+            return false;
+        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        return std::fclose(file) == 0 && written;
+    }
+
+    void writeStandardError(const std::string& text) override { std::fputs(text.c_str(), stderr); }
+    void logToHost(const std::string& message) override { ffgl::logToHost(message.c_str()); }
+};
+
+}  // namespace
+
+Services& systemServices()
+{
+    static SystemServices services;
+    return services;
+}
+
+}  // namespace diag

@@ -1,0 +1,28 @@
+#pragma once
+// What the diagnostics ask of the world: clocks, the environment, the file system, standard error
+// and the host's log. The plugin uses the system's; tests hand in their own to drive the
+// bookkeeping with a fixed clock and files that exist only in the test.
+#include <string>
+#include <vector>
+
+namespace diag {
+
+class Services {
+public:
+    virtual ~Services() = default;
+
+    virtual double monotonicSeconds() = 0;
+    virtual std::string localDateTime() = 0;  // now, as "%Y-%m-%d %H:%M:%S"
+    virtual bool envIsSet(const char* name) = 0;
+    virtual std::vector<std::string> folderCandidates() = 0;  // each ends in a separator
+    virtual bool pathExists(const std::string& path) = 0;
+    // Appends text to the file (made if missing); false unless every byte reached it.
+    virtual bool appendToFile(const std::string& path, const std::string& text) = 0;
+    virtual void writeStandardError(const std::string& text) = 0;
+    virtual void logToHost(const std::string& message) = 0;
+};
+
+// The real clocks, environment and files (through the platform layer) and the host's log callback.
+Services& systemServices();
+
+}  // namespace diag
