@@ -28,6 +28,7 @@ public:
     void bindForMainPass(ffglex::Shader& main, double now) const;
     static void unbindMainPass();
 
+    bool built() const { return program_.isCompiled(); }
     bool ready() const { return size_.width > 0; }
     PassSize size() const { return size_; }
     const EchoSchedule& schedule() const { return schedule_; }

@@ -32,6 +32,7 @@ public:
     // preTex = unit 4 and preTexel on the bound program (whose pass binds the texture).
     void setSamplerUniforms(ffglex::Shader& program) const;
 
+    bool built() const { return program_.isCompiled(); }
     bool ready() const { return size_.width > 0; }
     PassSize size() const { return size_; }
     GLuint texture() const { return ready() ? target_.texture() : 0; }

@@ -33,6 +33,7 @@ public:
     void bindForMainPass(ffglex::Shader& main) const;
     static void unbindMainPass();
 
+    bool built() const { return program_.isCompiled(); }
     bool ready() const { return size_.width > 0; }
     PassSize size() const { return size_; }
     float stateDt() const { return clock_.dt(); }
