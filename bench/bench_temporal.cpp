@@ -55,15 +55,6 @@ const std::vector<Size> kDefaultSizes = {{1920, 1080}};
 // The example's fixed configuration: motion controls present, generic inertia on.
 const fields::StageConfig kExampleConfig{true, true, true};
 
-FFGLTextureStruct textureRecord(const host::GLTexture& texture)
-{
-    FFGLTextureStruct record{};
-    record.Width = record.HardwareWidth = static_cast<FFUInt32>(texture.width());
-    record.Height = record.HardwareHeight = static_cast<FFUInt32>(texture.height());
-    record.Handle = texture.name();
-    return record;
-}
-
 // The example's settings with the scenario's passes switched on; a capture on every frame when the
 // scenario has no Delay.
 void enable(fx::TemporalPasses& passes, const fx::TemporalSettings& example, const Scenario& scenario)
@@ -141,7 +132,7 @@ void runSize(Example& example, const Size& size, const bench::FrameCounts& count
         bench::printFailedRow(sizeText, "analysis fields", "cannot be made");
     } else {
         // The fields the passes read, made once: their cost is bench_fields' figure.
-        const FFGLTextureStruct input = textureRecord(copy.input());
+        const FFGLTextureStruct input = copy.inputRecord();
         fields::FrameInputs in;
         in.input = &input;
         in.viewport[2] = in.scaledWidth = size.width;

@@ -6,22 +6,6 @@ using ffglqs::ParamRange;
 
 namespace {
 
-struct RangeSpec {
-    const char* name;
-    float value;
-    float min;
-    float max;
-};
-
-constexpr RangeSpec kParameters[] = {
-    {"Delay", 0.15f, 0.0f, 1.0f},   // seconds between echoes (the framework reads it by name)
-    {"Echoes", 0.6f, 0.0f, 1.0f},   // opacity of the echoes
-    {"Trail", 0.5f, 0.0f, 1.0f},    // how long the trail lasts (0: none)
-    {"Glow", 0.5f, 0.0f, 1.0f},     // the halo around the body
-    {"Tint", 0.55f, 0.0f, 1.0f},    // hue of the trail, the glow and the echoes' tint
-    {"Mix", 1.0f, 0.0f, 1.0f},      // input (0) to full effect (1)
-};
-
 constexpr int kEchoCount = 4;
 // Every temporal target at most half the output per axis: the echoes and the trail are seen
 // soft or small, and the pre-pass (blurred anyway) is held to about 480 x 270 by its budget.
@@ -37,8 +21,12 @@ constexpr int kMaskPresetPersonAlpha = 0;
 
 DUZA_EchoTrail::DUZA_EchoTrail()
 {
-    for (const RangeSpec& p : kParameters)
-        AddParam(ParamRange::Create(p.name, p.value, {p.min, p.max}));
+    AddParam(ParamRange::Create("Delay", 0.15f, {0.0f, 1.0f}));  // seconds between echoes (read by name)
+    AddParam(ParamRange::Create("Echoes", 0.6f, {0.0f, 1.0f}));  // opacity of the echoes
+    AddParam(ParamRange::Create("Trail", 0.5f, {0.0f, 1.0f}));   // how long the trail lasts (0: none)
+    AddParam(ParamRange::Create("Glow", 0.5f, {0.0f, 1.0f}));    // the halo around the body
+    AddParam(ParamRange::Create("Tint", 0.55f, {0.0f, 1.0f}));   // hue of the trail and the glow
+    AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));     // input (0) to full effect (1)
     EnablePre(kPre);
     EnableState(kState);
     EnableHistory(kEchoCount, kHistory);

@@ -4,16 +4,8 @@
 
 namespace {
 
-FFResult createEchoTrail(CFFGLPlugin** instance)
-{
-    if (!instance)
-        return ffgl::FF_FAIL;
-    *instance = new DUZA_EchoTrail();
-    return ffgl::FF_SUCCESS;
-}
-
-const ffgl::PluginRecord g_record =
-    ffgl::makePluginRecord("KQ37", "Rudo EchoTrail", ffgl::FF_EFFECT, 1, 0, "", "", createEchoTrail);
+const ffgl::PluginRecord g_record = ffgl::makePluginRecord("KQ37", "Rudo EchoTrail", ffgl::FF_EFFECT, 1, 0, "", "",
+                                                           ffgl::createInstance<DUZA_EchoTrail>);
 
 }  // namespace
 
