@@ -140,9 +140,9 @@ fx::TemporalFrame FXBase::temporalFrame(const FrameContext& frame)
 
 // One frame, in order: input check and field targets; host viewport and render scale; the
 // analysis fields; AfterAnalysis; the temporal passes an effect enables (history capture,
-// pre-pass, state); the main target (the debris block's effect target
-// comes first there, then the render-scale target, else the host's framebuffer); the main pass;
-// then the upscale, or the debris passes that composite into the host's framebuffer.
+// pre-pass, state); the main target (the debris block's effect target comes first there, then
+// the render-scale target, else the host's framebuffer); the main pass; then the upscale, or the
+// debris passes that composite into the host's framebuffer.
 FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
 {
     if (!frameData || frameData->numInputTextures < 1 || !frameData->inputTextures || !frameData->inputTextures[0])
