@@ -12,11 +12,12 @@ constexpr FrameCounts kLargeOutputCounts{2, 8};
 
 const char* const kUsage =
     "options:\n"
-    "  --sizes WxH[,WxH...]  output sizes (bench_frame: 1280x720,1920x1080,3840x2160; bench_fields:\n"
-    "                        1920x1080)\n"
+    "  --sizes WxH[,WxH...]  output sizes (bench_frame: 1280x720,1920x1080,3840x2160; bench_fields\n"
+    "                        and bench_temporal: 1920x1080)\n"
     "  --frames N            timed frames per row (default 30; 8 above 4 million pixels)\n"
     "  --warmup N            untimed frames first (default 5; 2 above 4 million pixels)\n"
-    "  [plugin]              the plugin module (bench_frame; default: the one built alongside)\n";
+    "  [plugin]              one plugin module (bench_frame; default: ZedoDovo and the EchoTrail\n"
+    "                        example built alongside)\n";
 
 bool parsePositive(const std::string& text, int* out)
 {

@@ -18,7 +18,7 @@ struct Options {
     std::vector<Size> sizes;
     int frames = 0;  // timed frames; 0: the default of each size
     int warmup = 0;  // warm-up frames; 0: the default of each size
-    std::string pluginPath;  // bench_frame only
+    std::string pluginPath;  // bench_frame only; empty: the libraries built alongside
     bool help = false;       // --help: parsing "fails" with the usage text as the message
 };
 

@@ -71,6 +71,15 @@ bool CopyPass::buildProgram(std::string* error)
     return true;
 }
 
+FFGLTextureStruct CopyPass::inputRecord() const
+{
+    FFGLTextureStruct record{};
+    record.Width = record.HardwareWidth = static_cast<FFUInt32>(input_.width());
+    record.Height = record.HardwareHeight = static_cast<FFUInt32>(input_.height());
+    record.Handle = input_.name();
+    return record;
+}
+
 void CopyPass::drawFrame()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.name());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "HostGL.h"
+#include "ffgl/FFGLTypes.h"
 
 namespace bench {
 
@@ -17,6 +18,8 @@ public:
 
     bool create(const host::Image& input, std::string* error);
     const host::GLTexture& input() const { return input_; }
+    // The input as a host hands it to a plugin stage.
+    FFGLTextureStruct inputRecord() const;
     // One pass, its pixel read back.
     void drawFrame();
     void release();

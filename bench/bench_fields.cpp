@@ -48,15 +48,6 @@ fields::FrameInputs defaultInputs(const FFGLTextureStruct& input, const Size& si
     return in;
 }
 
-FFGLTextureStruct textureRecord(const host::GLTexture& texture)
-{
-    FFGLTextureStruct record{};
-    record.Width = record.HardwareWidth = static_cast<FFUInt32>(texture.width());
-    record.Height = record.HardwareHeight = static_cast<FFUInt32>(texture.height());
-    record.Handle = texture.name();
-    return record;
-}
-
 // Every field the main pass would read, one pixel each, so that no pass of the stage is skipped.
 void consumeFields(const fields::AnalysisFields& stage, bench::TextureProbe& probe)
 {
@@ -69,7 +60,7 @@ bench::PairedTiming timeStage(const Scenario& scenario, bench::CopyPass& copy, c
                               std::string* error)
 {
     const Size size{copy.input().width(), copy.input().height()};
-    const FFGLTextureStruct input = textureRecord(copy.input());
+    const FFGLTextureStruct input = copy.inputRecord();
     fields::FrameInputs in = defaultInputs(input, size);
     scenario.apply(in);
     const bool inertiaPre = static_cast<long long>(size.width) * size.height > kInertiaPrePixels;

@@ -1,6 +1,7 @@
-// bench_frame: what one frame of the plugin costs when a host drives it, as a ratio to a plain
-// copy pass of the same size measured in the same run. The plugin is spoken to only through
-// plugMain, by the host library. Figures, no verdicts: read them against the copy pass, which is
+// bench_frame: what one frame of a plugin costs when a host drives it, as a ratio to a plain copy
+// pass of the same size measured in the same run: ZedoDovo, then the EchoTrail example with its
+// three temporal passes (or the one library named on the command line). A plugin is spoken to
+// only through plugMain, by the host library. Figures, no verdicts: read them against the copy pass, which is
 // what makes runs on different machines comparable.
 #include <cstdio>
 #include <string>
@@ -20,6 +21,9 @@
 #ifndef ZD_PLUGIN_PATH
 #define ZD_PLUGIN_PATH ""
 #endif
+#ifndef ZD_EXAMPLE_PLUGIN_PATH
+#define ZD_EXAMPLE_PLUGIN_PATH ""
+#endif
 
 namespace {
 
@@ -33,12 +37,24 @@ struct Scenario {
     Size onlySize;
 };
 
-const std::vector<Scenario> kScenarios = {
+const std::vector<Scenario> kZedoDovoScenarios = {
     {"defaults", {}, {}},
     {"Studio_3D=1", {"Studio_3D=1"}, {}},
     {"Motion_Mode=Motion", {"Motion_Mode=Motion"}, {}},
     {"Render_Scale=Full", {"Render_Scale=Full"}, {3840, 2160}},
 };
+
+// The example's echo, trail and glow: its three temporal passes on top of the framework's frame.
+const std::vector<Scenario> kEchoTrailScenarios = {
+    {"defaults", {}, {}},
+    {"Delay=0", {"Delay=0"}, {}},  // an echo capture every other 60 Hz frame
+};
+
+// The rows a library gets, by the name it registers.
+const std::vector<Scenario>& scenariosFor(const host::PluginLibrary& plugin)
+{
+    return plugin.info().name == "Rudo EchoTrail" ? kEchoTrailScenarios : kZedoDovoScenarios;
+}
 
 const std::vector<Size> kDefaultSizes = {{1280, 720}, {1920, 1080}, {3840, 2160}};
 constexpr Size kInstantiateSize{1920, 1080};
@@ -119,7 +135,7 @@ void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCo
     bench::CopyPass copy;
     std::string error;
     if (copy.create(input, &error)) {
-        for (const Scenario& scenario : kScenarios)
+        for (const Scenario& scenario : scenariosFor(plugin))
             if (appliesTo(scenario, size))
                 runScenario(plugin, scenario, input, copy, counts);
     } else {
@@ -128,45 +144,56 @@ void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCo
     copy.release();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// One library's table. Both instances stay alive for the whole table, as a host's deck would: the
+// programs they built stay in the shared cache for every instance made later.
+bool runLibrary(const std::string& path, const bench::Options& options)
 {
-    const bench::Start start =
-        bench::startBenchmark("bench_frame", argc, argv, bench::Options{kDefaultSizes, 0, 0, ZD_PLUGIN_PATH});
-    if (!start.context)
-        return start.exitCode;
-    const bench::Options& options = start.options;
     std::string error;
-    std::unique_ptr<host::PluginLibrary> plugin = host::PluginLibrary::load(options.pluginPath, &error);
+    std::unique_ptr<host::PluginLibrary> plugin = host::PluginLibrary::load(path, &error);
     if (!plugin) {
-        std::fprintf(stderr, "bench_frame: %s: %s\n", options.pluginPath.c_str(), error.c_str());
-        return 1;
+        std::fprintf(stderr, "bench_frame: %s: %s\n", path.c_str(), error.c_str());
+        return false;
     }
-    std::printf("plugin:   %s\n", options.pluginPath.c_str());
-
-    // Both instances stay alive for the whole run, as a host's deck would: the programs they built
-    // stay in the shared cache for every instance made later.
+    std::printf("plugin:   %s (%s)\n", plugin->info().name.c_str(), path.c_str());
     double firstMs = 0, secondMs = 0;
     const FFInstanceID first = instantiate(*plugin, kInstantiateSize, &firstMs);
     const FFInstanceID second = first ? instantiate(*plugin, kInstantiateSize, &secondMs) : nullptr;
     if (!first || !second) {
-        std::fprintf(stderr, "bench_frame: the plugin refused to instantiate (code 18)\n");
+        std::fprintf(stderr, "bench_frame: %s refused to instantiate (code 18)\n", path.c_str());
         deinstantiate(*plugin, first);
-        return 1;
+        return false;
     }
     std::printf("instantiate (code 18, %s): first %.1f ms, second %.1f ms\n\n", bench::sizeLabel(kInstantiateSize).c_str(),
                 firstMs, secondMs);
 
     bench::printTableHeader("plugin");
-    for (const Size& size : options.sizes) {
-        const bench::FrameCounts counts = bench::frameCountsFor(options, size);
-        runSize(*plugin, size, counts);
-    }
+    for (const Size& size : options.sizes)
+        runSize(*plugin, size, bench::frameCountsFor(options, size));
     bench::printCountsFooter(options);
 
     deinstantiate(*plugin, second);
     deinstantiate(*plugin, first);
     plugin->unload();
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bench::Start start =
+        bench::startBenchmark("bench_frame", argc, argv, bench::Options{kDefaultSizes, 0, 0, {}});
+    if (!start.context)
+        return start.exitCode;
+    const bench::Options& options = start.options;
+    const std::vector<std::string> paths = options.pluginPath.empty()
+                                               ? std::vector<std::string>{ZD_PLUGIN_PATH, ZD_EXAMPLE_PLUGIN_PATH}
+                                               : std::vector<std::string>{options.pluginPath};
+    bool ok = true;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0)
+            std::printf("\n");
+        ok = runLibrary(paths[i], options) && ok;
+    }
+    return ok ? 0 : 1;
 }

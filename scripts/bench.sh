@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the plugin and the benchmarks (Release) and prints their tables: bench_frame (the plugin
-# driven through plugMain at 1280x720, 1920x1080 and 3840x2160) and, when built, bench_fields (the
-# analysis stage alone). Arguments go to bench_frame, e.g. --sizes 1920x1080 --frames 10.
+# Builds the plugins and the benchmarks (Release) and prints their tables: bench_frame (ZedoDovo
+# and the EchoTrail example driven through plugMain at 1280x720, 1920x1080 and 3840x2160) and,
+# when built, bench_fields (the analysis stage alone) and bench_temporal (the temporal passes
+# alone, with the example's settings). Arguments go to bench_frame, e.g. --sizes 1920x1080
+# --frames 10.
 # BUILD_DIR picks another build directory (default build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +13,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZD_BUILD_HOST=ON -DZD_BUILD_
 cmake --build "$build" -j"$(nproc)" --target bench_frame
 fields=no
 if grep -q '^ZD_BENCH_FIELDS:BOOL=ON' "$build/CMakeCache.txt"; then
-  cmake --build "$build" -j"$(nproc)" --target bench_fields
+  cmake --build "$build" -j"$(nproc)" --target bench_fields bench_temporal
   fields=yes
 fi
 
@@ -19,4 +21,6 @@ fi
 if [ "$fields" = yes ]; then
   echo
   "$build/bench/bench_fields"
+  echo
+  "$build/bench/bench_temporal"
 fi

@@ -41,12 +41,16 @@ bool hostClockMode()
     return enabled;
 }
 
+bool BeatClock::startsBar(float barPhase) const { return barPhase < previousPhase - 0.5f; }
+
 float BeatClock::advance(float barPhase)
 {
-    if (barPhase < previousPhase - 0.5f)
+    if (startsBar(barPhase))
         wholeBars += 1.0f;
     previousPhase = barPhase;
     return wholeBars + barPhase;
 }
+
+float BeatClock::upcoming(float barPhase) const { return wholeBars + (startsBar(barPhase) ? 1.0f : 0.0f) + barPhase; }
 
 }  // namespace ffgl

@@ -26,8 +26,14 @@ struct BeatClock {
 
     // Counts a bar when the phase falls back by more than half a bar; returns bars + phase.
     float advance(float barPhase);
-    // The same value without counting (for the variant passes).
+    // Bars counted so far plus this phase, without counting.
     float peek(float barPhase) const { return wholeBars + barPhase; }
+    // What advance will return for this phase, without counting: the variant passes run before
+    // the main pass of the same frame and must not see the bar it is about to count as missing.
+    float upcoming(float barPhase) const;
+
+private:
+    bool startsBar(float barPhase) const;  // the phase fell back by more than half a bar
 };
 
 }  // namespace ffgl

@@ -16,6 +16,12 @@ bool TargetPair::create(int width, int height, GLenum format, bool clear)
     return true;
 }
 
+void TargetPair::clear()
+{
+    for (ffglex::RenderTarget& target : targets_)
+        target.clear();
+}
+
 void TargetPair::release()
 {
     for (ffglex::RenderTarget& target : targets_)

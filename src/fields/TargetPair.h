@@ -11,6 +11,7 @@ public:
     // when asked, so a first frame never reads undefined texels.
     bool create(int width, int height, GLenum format, bool clear);
     void release();
+    void clear();  // both targets to (0,0,0,0)
     bool exists() const { return targets_[0].exists() && targets_[1].exists(); }
 
     const ffglex::RenderTarget& current() const { return targets_[index_]; }

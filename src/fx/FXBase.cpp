@@ -26,11 +26,37 @@ void FXBase::SetupFX(const std::string& body, int make3D, int autoMaterialPreset
     switches.motionReveal = motionControls_;
     switches.brand = brand_;
     SetFragmentShader(fx::composeMainText(body, switches));
-    if (preEnabled_)
-        preText_ = fx::composePrePassText(body);
-    if (stateEnabled_)
-        stateText_ = fx::composeStateText(body);
+    body_ = body;
+    composeVariantTexts();
     findFrameworkParameters();
+}
+
+void FXBase::EnablePre(const fx::PreSettings& settings)
+{
+    temporal_.enablePre(settings);
+    composeVariantTexts();
+}
+
+void FXBase::EnableState(const fx::StateSettings& settings)
+{
+    temporal_.enableState(settings);
+    composeVariantTexts();
+}
+
+void FXBase::EnableHistory(int echoCount, const fx::HistorySettings& settings)
+{
+    temporal_.enableHistory(echoCount, settings);
+}
+
+// Until SetupFX has the body there is nothing to compose; it calls this again.
+void FXBase::composeVariantTexts()
+{
+    if (body_.empty())
+        return;
+    if (temporal_.settings().pre && preText_.empty())
+        preText_ = fx::composePrePassText(body_);
+    if (temporal_.settings().state && stateText_.empty())
+        stateText_ = fx::composeStateText(body_);
 }
 
 void FXBase::findFrameworkParameters()
@@ -41,6 +67,7 @@ void FXBase::findFrameworkParameters()
         {&framework_.edgeSmooth, "Edge_Smooth"},   {&framework_.motionMode, "Motion_Mode"},
         {&framework_.motion, "Motion"},            {&framework_.motionSens, "Motion_Sens"},
         {&framework_.motionDecay, "Motion_Decay"}, {&framework_.inertia, "Inertia"},
+        {&framework_.delay, "Delay"},
     };
     for (const auto& [slot, name] : table)
         *slot = GetParam(name).get();

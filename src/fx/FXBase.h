@@ -9,6 +9,7 @@
 #include "ffgl/ffglqs/Effect.h"
 #include "fields/AnalysisFields.h"
 #include "fx/RenderScale.h"
+#include "fx/TemporalPasses.h"
 #include "gpu/TargetPool.h"
 
 class FXBase : public ffglqs::Effect {
@@ -29,6 +30,8 @@ public:
     int AutoMaterialPreset() const { return autoMaterialPreset_; }
     const std::string& PrePassText() const { return preText_; }
     const std::string& StateText() const { return stateText_; }
+    // The temporal passes an effect switched on, with their targets (tests, benchmarks).
+    const fx::TemporalPasses& Temporal() const { return temporal_; }
 
     // Extension hooks for effects, all empty here (an effect that overrides one need not call it).
     // Main pass: right before and after its draw, with its uniforms, textures and target bound.
@@ -44,10 +47,13 @@ protected:
     // Mask presets: 1 = Person scope keyed on luma; 2 = Full Frame on alpha; others = Person on alpha.
     void SetupFX(const std::string& body, int make3D, int autoMaterialPreset, int maskPreset);
 
-    // Program variants an effect asks for before SetupFX: a reduced-size pre-pass (fxPre) and
-    // state memory (fxState). SetupFX composes their texts.
-    void EnablePre() { preEnabled_ = true; }
-    void EnableState() { stateEnabled_ = true; }
+    // Temporal passes, switched on in the effect's constructor (before or after SetupFX, always
+    // before GL initialise): a reduced-size pre-pass drawn with the body's fxPre, state memory
+    // updated with its fxState, and 1 to 4 echoes of past input frames. An effect parameter named
+    // Delay sets the seconds between echo captures.
+    void EnablePre(const fx::PreSettings& settings = {});
+    void EnableState(const fx::StateSettings& settings = {});
+    void EnableHistory(int echoCount, const fx::HistorySettings& settings = {});
 
     bool brand_ = false;
     bool motionAnalysis_ = false;
@@ -60,15 +66,15 @@ private:
     void addFrameworkParameters(int make3D, int maskPreset);
     void setDisplayNames();
     void findFrameworkParameters();
+    void composeVariantTexts();
 
     bool motionControls_ = false;
     bool genericInertia_ = true;
     bool make3D_ = false;
     int autoMaterialPreset_ = 0;
+    std::string body_;  // as the effect gave it, for variants switched on after SetupFX
     std::string preText_;
     std::string stateText_;
-    bool preEnabled_ = false;
-    bool stateEnabled_ = false;
 
     // The framework parameters the pipeline reads every frame, found once by name (null when an
     // effect's setup left one out).
@@ -83,6 +89,7 @@ private:
         const ffglqs::Param* motionSens = nullptr;
         const ffglqs::Param* motionDecay = nullptr;
         const ffglqs::Param* inertia = nullptr;
+        const ffglqs::Param* delay = nullptr;  // the effect's own, when it has one
     } framework_;
 
     ffgl::BeatClock beatClock_;
@@ -91,11 +98,13 @@ private:
     struct FrameContext;
     fields::StageConfig stageConfig() const;
     fields::FrameInputs frameInputs(const FFGLTextureStruct& input, const FrameContext& frame) const;
+    fx::TemporalFrame temporalFrame(const FrameContext& frame);
     bool chooseRenderScaleTarget(const FrameContext& frame);
     void drawMainPass(const FrameContext& frame, bool offscreen);
     void drawComposite(const FrameContext& frame);
 
     fields::AnalysisFields fields_;
+    fx::TemporalPasses temporal_;
     ffglex::Shader composite_;
     bool compositeFailed_ = false;
     ffglex::PoolSlot renderScaleSlot_ = nullptr;

@@ -72,7 +72,11 @@ fields::StageConfig FXBase::stageConfig() const
 FFResult FXBase::Init()
 {
     const fields::StageConfig config = stageConfig();
-    if (!fields_.buildLeadingPrograms(config) || !fields_.buildTrailingPrograms(config))
+    // The temporal programs sit between the leading and trailing field programs.
+    const auto withHeader = [this](const std::string& text) { return text.empty() ? text : BuildFragmentText(text); };
+    if (!fields_.buildLeadingPrograms(config) ||
+        !temporal_.buildPrograms(withHeader(stateText_), withHeader(preText_)) ||
+        !fields_.buildTrailingPrograms(config))
         return FF_FAIL;
     zeroTexture_ = makeZeroTexture();
     return zeroTexture_ ? FF_SUCCESS : FF_FAIL;
@@ -81,6 +85,7 @@ FFResult FXBase::Init()
 void FXBase::Clean()
 {
     fields_.release();
+    temporal_.release();
     composite_.release();
     compositeFailed_ = false;
     ffglex::TargetPool::release(renderScaleSlot_);
@@ -113,11 +118,32 @@ fields::FrameInputs FXBase::frameInputs(const FFGLTextureStruct& input, const Fr
     return in;
 }
 
+fx::TemporalFrame FXBase::temporalFrame(const FrameContext& frame)
+{
+    fx::TemporalFrame t;
+    t.hostTime = hostTime;
+    std::copy(std::begin(frame.viewport), std::end(frame.viewport), t.viewport);
+    t.scaled = frame.scaled;
+    t.input = fields_.effectiveInput() ? fields_.effectiveInput() : frame.input->Handle;
+    t.maxU = frame.maxU;
+    t.maxV = frame.maxV;
+    t.maskField = fields_.maskField();
+    t.motionField = motionAnalysis_ ? fields_.motionField() : 0;
+    t.physField = fields_.physField();
+    t.fieldTexelX = fields_.fieldTexelX();
+    t.fieldTexelY = fields_.fieldTexelY();
+    t.beatClock = beatClock_.upcoming(barPhase);
+    if (framework_.delay)
+        t.delay = framework_.delay->GetValue();
+    t.hostUniforms = [this](ffglex::Shader& program) { SendUniforms(program); };
+    return t;
+}
+
 // One frame, in order: input check and field targets; host viewport and render scale; the
 // analysis fields; AfterAnalysis; the temporal passes an effect enables (history capture,
-// pre-pass, state) belong right after it; the main target (the debris block's effect target
-// comes first there, then the render-scale target, else the host's framebuffer); the main pass;
-// then the upscale, or the debris passes that composite into the host's framebuffer.
+// pre-pass, state); the main target (the debris block's effect target comes first there, then
+// the render-scale target, else the host's framebuffer); the main pass; then the upscale, or the
+// debris passes that composite into the host's framebuffer.
 FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
 {
     if (!frameData || frameData->numInputTextures < 1 || !frameData->inputTextures || !frameData->inputTextures[0])
@@ -147,9 +173,14 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     frame.restoreViewport();
     AfterAnalysis();
 
+    const fx::TemporalFrame temporal = temporalFrame(frame);
     diag::beginGroup(diag::Group::Hist);
+    temporal_.captureHistory(temporal, quad);
     diag::beginGroup(diag::Group::Pre);
+    temporal_.runPrePass(temporal, quad);
     diag::beginGroup(diag::Group::State);
+    temporal_.runStatePasses(temporal, quad);
+
     diag::beginGroup(diag::Group::Main);
     const bool offscreen = chooseRenderScaleTarget(frame);
     {
@@ -219,6 +250,7 @@ void FXBase::drawMainPass(const FrameContext& frame, bool offscreen)
         bindOnUnit(kUnitReveal, fields_.revealField() ? fields_.revealField() : zeroTexture_);
         shader.setInt("revealField", kUnitReveal);
     }
+    temporal_.bindForMainPass(shader, hostTime);
 
     if (brand_)
         BrandBeforeDraw(shader.program());
@@ -228,6 +260,7 @@ void FXBase::drawMainPass(const FrameContext& frame, bool offscreen)
     if (brand_)
         BrandAfterDraw();
 
+    temporal_.unbindMainPass();
     for (GLuint unit : {kUnitPhysics, kUnitReveal, kUnitInertia, kUnitMotion, kUnitMask})
         bindOnUnit(unit, 0);
     glActiveTexture(GL_TEXTURE0);  // the scoped unit-0 binding releases on unit 0

@@ -4,16 +4,8 @@
 
 namespace {
 
-FFResult createZedoDovo(CFFGLPlugin** instance)
-{
-    if (!instance)
-        return ffgl::FF_FAIL;
-    *instance = new DUZA_ZedoDovo();
-    return ffgl::FF_SUCCESS;
-}
-
-const ffgl::PluginRecord g_record =
-    ffgl::makePluginRecord("KQ36", "Rudo ZedoDovo", ffgl::FF_EFFECT, 1, 0, "", "", createZedoDovo);
+const ffgl::PluginRecord g_record = ffgl::makePluginRecord("KQ36", "Rudo ZedoDovo", ffgl::FF_EFFECT, 1, 0, "", "",
+                                                           ffgl::createInstance<DUZA_ZedoDovo>);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the host-level tests: the built plugin loaded once per test suite exactly as a host
-// loads it, instances that are released at the end of each test, premultiplied test images and
+// Shared by the host-level tests: a built plugin library (ZedoDovo, or the EchoTrail example)
+// loaded once per test suite exactly as a host loads it, instances that are released at the end of each test, premultiplied test images and
 // pixel comparisons.
 #include <gtest/gtest.h>
 
@@ -80,11 +80,15 @@ inline int overbrightPixels(const host::Image& image)
     return count;
 }
 
-class PluginTest : public ::testing::Test {
+inline constexpr char kZedoDovoPath[] = ZD_PLUGIN_PATH;
+inline constexpr char kExamplePath[] = ZD_EXAMPLE_PLUGIN_PATH;
+
+template <const char* LibraryPath>
+class LibraryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        library() = host::PluginLibrary::load(ZD_PLUGIN_PATH, &loadError());
+        library() = host::PluginLibrary::load(LibraryPath, &loadError());
     }
 
     static void TearDownTestSuite()
@@ -97,7 +101,7 @@ protected:
     void SetUp() override
     {
         ZD_REQUIRE_GL();
-        ASSERT_TRUE(library()) << "cannot load " << ZD_PLUGIN_PATH << ": " << loadError();
+        ASSERT_TRUE(library()) << "cannot load " << LibraryPath << ": " << loadError();
     }
 
     void TearDown() override
@@ -168,5 +172,8 @@ private:
     std::vector<std::unique_ptr<host::PluginInstance>> instances_;
     double frameTime_ = 0;
 };
+
+using PluginTest = LibraryTest<kZedoDovoPath>;
+using ExamplePluginTest = LibraryTest<kExamplePath>;
 
 }  // namespace hosttest

@@ -96,3 +96,16 @@ TEST(BeatClock, PeekDoesNotCount)
     EXPECT_FLOAT_EQ(beat.peek(0.1f), 0.1f);
     EXPECT_FLOAT_EQ(beat.advance(0.1f), 1.1f);
 }
+
+TEST(BeatClock, UpcomingIsWhatTheMainPassWillSeeThisFrame)
+{
+    // The variant passes run before the main pass counts the bar: at the wrap they must see 1.05,
+    // not a clock that fell back to 0.05.
+    BeatClock beat;
+    beat.advance(0.9f);
+    EXPECT_FLOAT_EQ(beat.upcoming(0.05f), 1.05f);
+    EXPECT_FLOAT_EQ(beat.upcoming(0.05f), 1.05f) << "asking does not count";
+    EXPECT_FLOAT_EQ(beat.advance(0.05f), 1.05f);
+    EXPECT_FLOAT_EQ(beat.upcoming(0.3f), 1.3f);
+    EXPECT_FLOAT_EQ(beat.upcoming(0.01f), 1.01f) << "a small step back is no new bar";
+}

@@ -149,6 +149,47 @@ TEST(SetupFX, VariantTextsExistOnlyForTheVariantsAnEffectEnables)
     EXPECT_EQ(both.StateText().rfind("#define FX_STATE 1\n", 0), 0u);
 }
 
+TEST(SetupFX, TemporalPassesSwitchedOnAfterSetupFXGetTheirTextsTooAndKeepTheirSettings)
+{
+    struct LateEffect : FXBase {
+        LateEffect()
+        {
+            SetupFX("vec4 fxPre(vec2 p) { return vec4(p, 0.0, 1.0); }\nvec4 fxState(vec2 p) { return vec4(0.0); }\n"
+                    "void main() { fragColor = vec4(1.0); }",
+                    0, 0, 0);
+            EnablePre(fx::PreSettings{0.25f, 5000.0, 96, 1});
+            EnableState(fx::StateSettings{0.5f, 3});
+            EnableHistory(7, fx::HistorySettings{0.25f, 0.3f});
+        }
+    };
+    const LateEffect effect;
+    EXPECT_EQ(effect.PrePassText().rfind("#define FX_PRE 1\n", 0), 0u);
+    EXPECT_EQ(effect.StateText().rfind("#define FX_STATE 1\n", 0), 0u);
+    const fx::TemporalSettings& s = effect.Temporal().settings();
+    EXPECT_TRUE(s.pre);
+    EXPECT_FLOAT_EQ(s.preSettings.scale, 0.25f);
+    EXPECT_DOUBLE_EQ(s.preSettings.pixelBudget, 5000.0);
+    EXPECT_EQ(s.preSettings.fixedWidth, 96);
+    EXPECT_EQ(s.preSettings.fixedHeight, 1);
+    EXPECT_TRUE(s.state);
+    EXPECT_FLOAT_EQ(s.stateSettings.scale, 0.5f);
+    EXPECT_EQ(s.stateSettings.iterations, 3);
+    EXPECT_EQ(s.echoCount, 4) << "the ring has four targets";
+    EXPECT_FLOAT_EQ(s.history.scale, 0.25f);
+    EXPECT_FLOAT_EQ(s.history.captureInterval, 0.3f);
+}
+
+TEST(SetupFX, ZedoDovoSwitchesOnNoTemporalPass)
+{
+    const DUZA_ZedoDovo effect;
+    const fx::TemporalSettings& s = effect.Temporal().settings();
+    EXPECT_FALSE(s.pre);
+    EXPECT_FALSE(s.state);
+    EXPECT_EQ(s.echoCount, 0);
+    EXPECT_TRUE(effect.PrePassText().empty());
+    EXPECT_TRUE(effect.StateText().empty());
+}
+
 TEST(SetupFX, GenericInertiaFollowsTheBodyText)
 {
     EXPECT_FALSE(TestEffect({}, 1, 0, 0, "// follows the inertia\nvoid main() {}").GenericInertia());
