@@ -8,6 +8,7 @@
 #include "ffgl/FrameClock.h"
 #include "ffgl/ffglqs/Effect.h"
 #include "fields/AnalysisFields.h"
+#include "fields/InputGuard.h"
 #include "fx/RenderScale.h"
 #include "fx/TemporalPasses.h"
 #include "gpu/TargetPool.h"
@@ -103,6 +104,7 @@ private:
     void drawMainPass(const FrameContext& frame, bool offscreen);
     void drawComposite(const FrameContext& frame);
 
+    fields::InputGuard inputGuard_;
     fields::AnalysisFields fields_;
     fx::TemporalPasses temporal_;
     ffglex::Shader composite_;

@@ -84,6 +84,7 @@ FFResult FXBase::Init()
 
 void FXBase::Clean()
 {
+    inputGuard_.release();
     fields_.release();
     temporal_.release();
     composite_.release();
@@ -148,9 +149,9 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
 {
     if (!frameData || frameData->numInputTextures < 1 || !frameData->inputTextures || !frameData->inputTextures[0])
         return FF_FAIL;
-    const FFGLTextureStruct& input = *frameData->inputTextures[0];
-    if (input.Handle == 0 || input.Width == 0 || input.Height == 0 || input.HardwareWidth < input.Width ||
-        input.HardwareHeight < input.Height)
+    const FFGLTextureStruct& hostInput = *frameData->inputTextures[0];
+    if (hostInput.Handle == 0 || hostInput.Width == 0 || hostInput.Height == 0 ||
+        hostInput.HardwareWidth < hostInput.Width || hostInput.HardwareHeight < hostInput.Height)
         return FF_FAIL;
 
     const fields::StageConfig config = stageConfig();
@@ -158,11 +159,13 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
         return FF_FAIL;
 
     FrameContext frame;
+    glGetIntegerv(GL_VIEWPORT, frame.viewport);
+    diag::FrameScope diagnostics(diagnostics_);
+    // Every pass below reads this record: a float input's NaN and infinite texels are gone from it.
+    const FFGLTextureStruct input = inputGuard_.run(hostInput, quad);
     frame.input = &input;
     frame.maxU = static_cast<float>(input.Width) / static_cast<float>(input.HardwareWidth);
     frame.maxV = static_cast<float>(input.Height) / static_cast<float>(input.HardwareHeight);
-    glGetIntegerv(GL_VIEWPORT, frame.viewport);
-    diag::FrameScope diagnostics(diagnostics_);
     const auto vw = static_cast<unsigned>(std::max(frame.viewport[2], 0));
     const auto vh = static_cast<unsigned>(std::max(frame.viewport[3], 0));
     frame.renderScale = fx::renderScaleFactor(valueOr(framework_.renderScale, 0.0f), vw, vh);

@@ -12,6 +12,10 @@ uniform float sens;
 uniform float decay;
 uniform float warm;
 
+// Kept from frame to frame, so always finite and within half-float range: one bad frame must not
+// live on in this memory.
+vec4 storable(vec4 v) { return clamp(mix(v, vec4(0.0), equal(floatBitsToUint(v) & 0x7f800000u, uvec4(0x7f800000u))), -65504.0, 65504.0); }
+
 const vec3 kLumaWeights = vec3(0.299, 0.587, 0.114);
 
 float lumaAt(vec2 q)
@@ -37,5 +41,5 @@ void main()
     float nb = 0.25 * (trailAt(here + ivec2(1, 0), last) + trailAt(here - ivec2(1, 0), last) + trailAt(here + ivec2(0, 1), last) +
                        trailAt(here - ivec2(0, 1), last));
     float hist = max(raw, mix(p.r, nb, 0.5) * decay);
-    fragColor = vec4(hist, raw, lc, 1.0);
+    fragColor = storable(vec4(hist, raw, lc, 1.0));
 }

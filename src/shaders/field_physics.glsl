@@ -19,6 +19,10 @@ uniform float dt;
 uniform float warm;
 uniform float inertia;
 
+// Kept from frame to frame, so always finite and within half-float range: one bad frame must not
+// live on in this memory.
+vec4 storable(vec4 v) { return clamp(mix(v, vec4(0.0), equal(floatBitsToUint(v) & 0x7f800000u, uvec4(0x7f800000u))), -65504.0, 65504.0); }
+
 const float kStiffness = 101.0;
 const float kDamping = 2.0 * 0.35 * sqrt(kStiffness);
 // Window weights exp(-(i^2 + j^2) / 4) = kAxis[|i|] * kAxis[|j|], and the eight neighbour
@@ -86,6 +90,6 @@ void main()
     vec2 sv = V.rg + (-kStiffness * P.ba - kDamping * V.rg - 3.0 * inertia * acc) * dt;
     vec2 D = clamp(P.ba + sv * dt, -0.08, 0.08);
 
-    fragColor = vec4(sv * warm, F.g, F.a);
-    physOut = vec4(vel, D * warm);
+    fragColor = storable(vec4(sv * warm, F.g, F.a));
+    physOut = storable(vec4(vel, D * warm));
 }

@@ -10,6 +10,10 @@ uniform sampler2D prevTex;
 uniform float amin;
 uniform float warm;
 
+// Kept from frame to frame, so always finite and within half-float range: one bad frame must not
+// live on in this memory.
+vec4 storable(vec4 v) { return clamp(mix(v, vec4(0.0), equal(floatBitsToUint(v) & 0x7f800000u, uvec4(0x7f800000u))), -65504.0, 65504.0); }
+
 void main()
 {
     vec4 c = texture(inputTexture, uv);
@@ -19,5 +23,5 @@ void main()
     // Straight colour from the current frame, or where its alpha has nearly vanished from the
     // previous one, or black.
     vec4 source = c.a > 0.02 ? c : p;
-    fragColor = vec4(source.a > 1e-3 ? source.rgb * (a / source.a) : vec3(0.0), a);
+    fragColor = storable(vec4(source.a > 1e-3 ? source.rgb * (a / source.a) : vec3(0.0), a));
 }
