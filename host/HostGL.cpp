@@ -82,6 +82,79 @@ void GLFramebuffer::release()
     name_ = 0;
 }
 
+namespace {
+
+GLuint compileStage(GLenum type, const char* text)
+{
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok)
+        return shader;
+    glDeleteShader(shader);
+    return 0;
+}
+
+// Any program will do: it only has to be current when the plugin is called.
+constexpr const char* kRoughVertex = "#version 410 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+constexpr const char* kRoughFragment =
+    "#version 410 core\nout vec4 colour;\nuniform sampler2D hostTexture;\n"
+    "void main() { colour = texture(hostTexture, vec2(0.5)); }\n";
+
+}  // namespace
+
+RoughGLState& RoughGLState::operator=(RoughGLState&& other) noexcept
+{
+    std::swap(program_, other.program_);
+    std::swap(texture_, other.texture_);
+    return *this;
+}
+
+bool RoughGLState::create()
+{
+    release();
+    const GLuint vertex = compileStage(GL_VERTEX_SHADER, kRoughVertex);
+    const GLuint fragment = compileStage(GL_FRAGMENT_SHADER, kRoughFragment);
+    if (vertex && fragment) {
+        program_ = glCreateProgram();
+        glAttachShader(program_, vertex);
+        glAttachShader(program_, fragment);
+        glLinkProgram(program_);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            glDeleteProgram(program_);
+            program_ = 0;
+        }
+    }
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    const uint8_t grey[4] = {90, 90, 90, 255};
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return program_ != 0 && texture_ != 0;
+}
+
+void RoughGLState::release()
+{
+    if (program_)
+        glDeleteProgram(program_);
+    if (texture_)
+        glDeleteTextures(1, &texture_);
+    program_ = texture_ = 0;
+}
+
+void RoughGLState::leaveBound(GLuint texture) const
+{
+    glUseProgram(program_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture : texture_);
+}
+
 Image readFramebuffer(GLuint framebuffer, int width, int height)
 {
     Image bottomUp(width, height);

@@ -49,6 +49,26 @@ private:
     GLuint name_ = 0;
 };
 
+// What a rough host leaves current around its calls to a plugin: a program of its own and a
+// texture of its own on unit 0 (or the input, while a frame is processed).
+class RoughGLState {
+public:
+    RoughGLState() = default;
+    RoughGLState(RoughGLState&& other) noexcept { *this = std::move(other); }
+    RoughGLState& operator=(RoughGLState&& other) noexcept;
+    RoughGLState(const RoughGLState&) = delete;
+    RoughGLState& operator=(const RoughGLState&) = delete;
+
+    bool create();
+    void release();
+    // Leaves the program current and `texture` (its own when 0) bound on unit 0, unit 0 active.
+    void leaveBound(GLuint texture = 0) const;
+
+private:
+    GLuint program_ = 0;
+    GLuint texture_ = 0;
+};
+
 // Reads a framebuffer's w x h pixels into a top-down image; leaves no framebuffer bound.
 Image readFramebuffer(GLuint framebuffer, int width, int height);
 

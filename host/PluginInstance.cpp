@@ -44,22 +44,34 @@ std::unique_ptr<PluginInstance> PluginInstance::create(PluginLibrary& plugin, in
         if (error) *error = "the viewport must be at least 1x1";
         return nullptr;
     }
+    RoughGLState rough;
+    if (plugin.rough()) {
+        if (!rough.create()) {
+            rough.release();
+            if (error) *error = "cannot create the rough host's own GL objects";
+            return nullptr;
+        }
+        rough.leaveBound();
+    }
     const FFGLViewportStruct viewport = viewportOf(width, height);
     const FFMixed result = plugin.call(ffgl::FF_INSTANTIATE_GL, mixedPointer(&viewport));
     if (isFailPointer(result)) {
+        rough.release();
         if (error) *error = "the plugin refused to instantiate (code 18)";
         return nullptr;
     }
     std::unique_ptr<PluginInstance> instance(new PluginInstance(plugin, result.PointerValue));
+    instance->rough_ = std::move(rough);
     if (!instance->makeTarget(width, height)) {
         instance->release();
         if (error) *error = "cannot create the host framebuffer";
         return nullptr;
     }
     sendHostInfo(plugin, instance->handle_);
-    for (const ParamInfo& p : instance->params_)
-        if (!p.isText())
-            instance->setParam(p.index, p.defaultValue);
+    if (!plugin.rough())  // a rough host trusts the plugin's own defaults
+        for (const ParamInfo& p : instance->params_)
+            if (!p.isText())
+                instance->setParam(p.index, p.defaultValue);
     instance->readDisplayNames();
     return instance;
 }
@@ -72,9 +84,12 @@ PluginInstance::~PluginInstance()
 
 void PluginInstance::release()
 {
-    if (handle_)
+    if (handle_) {
+        leaveHostState();
         plugin_.callUInt(ffgl::FF_DEINSTANTIATE_GL, 0, handle_);
+    }
     handle_ = nullptr;
+    rough_.release();
     output_.release();
     framebuffer_.release();
     inputStorage_.release();
@@ -86,10 +101,17 @@ void PluginInstance::abandon()
     if (handle_)
         plugin_.callUInt(ffgl::FF_DEINSTANTIATE_GL, 0, handle_);
     handle_ = nullptr;
+    rough_ = RoughGLState();
     output_ = GLTexture();
     framebuffer_ = GLFramebuffer();
     inputStorage_ = GLTexture();
     input_ = FFGLTextureStruct{};
+}
+
+void PluginInstance::leaveHostState(GLuint texture) const
+{
+    if (plugin_.rough())
+        rough_.leaveBound(texture);
 }
 
 bool PluginInstance::makeTarget(int width, int height)
@@ -119,7 +141,7 @@ bool PluginInstance::setParam(FFUInt32 index, float value)
 {
     SetParameterStruct set{};
     set.ParameterNumber = index;
-    set.NewParameterValue = mixedFloat(value);
+    set.NewParameterValue = plugin_.integer(floatBits(value));
     return plugin_.callWith(ffgl::FF_SET_PARAMETER, &set, handle_) == ffgl::FF_SUCCESS;
 }
 
@@ -131,7 +153,7 @@ bool PluginInstance::setParam(const std::string& name, float value)
 
 float PluginInstance::param(FFUInt32 index) const
 {
-    return asFloat(plugin_.call(ffgl::FF_GET_PARAMETER, mixedUInt(index), handle_));
+    return asFloat(plugin_.call(ffgl::FF_GET_PARAMETER, plugin_.integer(index), handle_));
 }
 
 bool PluginInstance::setTime(double seconds)
@@ -185,6 +207,7 @@ bool PluginInstance::process(const FFGLTextureStruct& input)
     glViewport(0, 0, width_, height_);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
+    leaveHostState(input.Handle);
     const bool ok = plugin_.callWith(ffgl::FF_PROCESS_OPENGL, &frame.frame, handle_) == ffgl::FF_SUCCESS;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return ok;

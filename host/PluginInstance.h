@@ -67,6 +67,8 @@ public:
 private:
     PluginInstance(PluginLibrary& plugin, FFInstanceID handle);
     bool makeTarget(int width, int height);
+    // A rough host's program and texture (or `texture`) left bound for the call that follows.
+    void leaveHostState(GLuint texture = 0) const;
     void readDisplayNames();
 
     PluginLibrary& plugin_;
@@ -77,6 +79,7 @@ private:
     GLFramebuffer framebuffer_;
     GLTexture inputStorage_;
     FFGLTextureStruct input_{};
+    RoughGLState rough_;
 };
 
 // The smallest power of two strictly above n.

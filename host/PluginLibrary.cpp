@@ -1,6 +1,7 @@
 #include "PluginLibrary.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "FFGLCall.h"
@@ -42,10 +43,11 @@ void PluginLibrary::setLogHandler(std::function<void(const std::string&)> handle
     logHandler() = std::move(handler);
 }
 
-std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string* error)
+std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string* error, HostManners manners)
 {
     std::unique_ptr<PluginLibrary> plugin(new PluginLibrary());
     plugin->path_ = path;
+    plugin->manners_ = manners;
     plugin->library_ = DynamicLibrary::open(path, error);
     if (!plugin->library_)
         return nullptr;
@@ -59,13 +61,13 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std:
     if (plugin->setLogCallback_)
         plugin->setLogCallback_(&receiveLog);
 
+    // A rough host initialises before it has asked what the library is.
+    if (plugin->rough() && !plugin->initialise(error))
+        return nullptr;
     if (!plugin->readInfo(error))
         return nullptr;
-    if (plugin->callUInt(ffgl::FF_INITIALISE_V2, 0) != ffgl::FF_SUCCESS) {
-        if (error) *error = "the plugin failed to initialise (code 34)";
+    if (!plugin->rough() && !plugin->initialise(error))
         return nullptr;
-    }
-    plugin->initialised_ = true;
     plugin->readExtendedInfo();
     plugin->readCapabilities();
     if (!plugin->readParams(error)) {
@@ -73,6 +75,16 @@ std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std:
         return nullptr;
     }
     return plugin;
+}
+
+bool PluginLibrary::initialise(std::string* error)
+{
+    if (callUInt(ffgl::FF_INITIALISE_V2, 0) != ffgl::FF_SUCCESS) {
+        if (error) *error = "the plugin failed to initialise (code 34)";
+        return false;
+    }
+    initialised_ = true;
+    return true;
 }
 
 PluginLibrary::~PluginLibrary() { unload(); }
@@ -96,9 +108,22 @@ FFMixed PluginLibrary::call(FFUInt32 code, FFMixed value, FFInstanceID instance)
     return plugMain_(code, value, instance);
 }
 
+FFMixed PluginLibrary::integer(FFUInt32 value) const
+{
+    FFMixed m = mixedUInt(value);
+    if (rough()) {
+        // Whatever a 64-bit register held before the host wrote its 32-bit argument.
+        static uint64_t state = 0x9e3779b97f4a7c15ull;
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const uint64_t bits = (state & 0xffffffff00000000ull) | value;
+        std::memcpy(&m, &bits, sizeof bits);
+    }
+    return m;
+}
+
 FFUInt32 PluginLibrary::callUInt(FFUInt32 code, FFUInt32 value, FFInstanceID instance) const
 {
-    return low32(call(code, mixedUInt(value), instance));
+    return low32(call(code, integer(value), instance));
 }
 
 FFUInt32 PluginLibrary::callWith(FFUInt32 code, const void* input, FFInstanceID instance) const
@@ -116,7 +141,7 @@ const ParamInfo* PluginLibrary::findParam(const std::string& name) const
 
 bool PluginLibrary::readInfo(std::string* error)
 {
-    const FFMixed result = call(ffgl::FF_GET_INFO, mixedUInt(0));
+    const FFMixed result = call(ffgl::FF_GET_INFO, integer(0));
     if (isFailPointer(result)) {
         if (error) *error = "the plugin returned no information record (code 0)";
         return false;
@@ -138,7 +163,7 @@ bool PluginLibrary::readInfo(std::string* error)
 
 void PluginLibrary::readExtendedInfo()
 {
-    const FFMixed result = call(ffgl::FF_GET_EXTENDED_INFO, mixedUInt(0));
+    const FFMixed result = call(ffgl::FF_GET_EXTENDED_INFO, integer(0));
     if (isFailPointer(result))
         return;
     const auto* record = static_cast<const PluginExtendedInfoStruct*>(result.PointerValue);
@@ -176,10 +201,10 @@ ParamInfo PluginLibrary::readParam(FFUInt32 index) const
 {
     ParamInfo param;
     param.index = index;
-    param.name = copyParameterName(call(ffgl::FF_GET_PARAMETER_NAME, mixedUInt(index)).PointerValue);
+    param.name = copyParameterName(call(ffgl::FF_GET_PARAMETER_NAME, integer(index)).PointerValue);
     param.type = callUInt(ffgl::FF_GET_PARAMETER_TYPE, index);
     if (!param.isText())
-        param.defaultValue = asFloat(call(ffgl::FF_GET_PARAMETER_DEFAULT, mixedUInt(index)));
+        param.defaultValue = asFloat(call(ffgl::FF_GET_PARAMETER_DEFAULT, integer(index)));
     if (param.hasRange()) {
         GetRangeStruct range{};
         range.parameterNumber = index;

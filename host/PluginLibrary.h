@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DynamicLibrary.h"
+#include "HostManners.h"
 #include "PluginInfo.h"
 #include "ffgl/FFGLTypes.h"
 
@@ -16,7 +17,8 @@ namespace host {
 class PluginLibrary {
 public:
     // Loads and initialises a plugin; nullptr with a message when it is not a usable FFGL 2 plugin.
-    static std::unique_ptr<PluginLibrary> load(const std::string& path, std::string* error);
+    static std::unique_ptr<PluginLibrary> load(const std::string& path, std::string* error,
+                                               HostManners manners = HostManners::Polite);
     ~PluginLibrary();  // unload() if still loaded (no GL needed)
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
@@ -30,9 +32,13 @@ public:
     const std::vector<ParamInfo>& params() const { return params_; }
     const ParamInfo* findParam(const std::string& name) const;
     bool hasLogCallback() const { return setLogCallback_ != nullptr; }
+    HostManners manners() const { return manners_; }
+    bool rough() const { return manners_ == HostManners::Rough; }
 
     // Raw plugMain. Use low32()/asFloat()/isFailPointer() on the result.
     FFMixed call(FFUInt32 code, FFMixed value, FFInstanceID instance = nullptr) const;
+    // An integer (or float bits) as this host passes it: a rough host fills the upper 32 bits.
+    FFMixed integer(FFUInt32 value) const;
     FFUInt32 callUInt(FFUInt32 code, FFUInt32 value, FFInstanceID instance = nullptr) const;
     FFUInt32 callWith(FFUInt32 code, const void* input, FFInstanceID instance = nullptr) const;
 
@@ -42,6 +48,7 @@ public:
 
 private:
     PluginLibrary() = default;
+    bool initialise(std::string* error);
     bool readInfo(std::string* error);
     void readExtendedInfo();
     void readCapabilities();
@@ -54,6 +61,7 @@ private:
     FF_Main_FuncPtr plugMain_ = nullptr;
     FF_SetLogCallback_FuncPtr setLogCallback_ = nullptr;
     bool initialised_ = false;
+    HostManners manners_ = HostManners::Polite;
     PluginInfo info_;
     std::vector<ParamInfo> params_;
 };

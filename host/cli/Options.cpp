@@ -70,6 +70,7 @@ const std::map<std::string, std::function<void(RenderOptions&)>>& flagOptions()
 {
     static const std::map<std::string, std::function<void(RenderOptions&)>> table = {
         {"--pad", [](RenderOptions& o) { o.pad = true; }},
+        {"--rough", [](RenderOptions& o) { o.rough = true; }},
         {"--quiet", [](RenderOptions& o) { o.quiet = true; }},
     };
     return table;
@@ -106,6 +107,9 @@ render options:
   --set Name=value    set a parameter before the first frame, repeatable; value is a number
                       in the parameter's range, or an option label ("Material=Gas Fire")
   --pad               hand the plugin input textures with power-of-two padded storage
+  --rough             behave as a careless host: code 34 before code 0, garbage in the upper
+                      32 bits of integer arguments, no parameter values pushed after
+                      instantiation, its own program and a texture left bound around each call
   --background B      checker | black | white: what formats without alpha show (default checker)
   --quiet             no progress line
 

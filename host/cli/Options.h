@@ -20,6 +20,7 @@ struct RenderOptions {
     float bpm = 120;
     double start = 0;
     bool pad = false;
+    bool rough = false;  // behave as a careless host would (see HostManners.h)
     bool quiet = false;
     host::Background background = host::Background::Checker;
     std::vector<std::string> settings;  // "Name=value", checked against the plugin later

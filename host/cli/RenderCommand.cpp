@@ -206,7 +206,8 @@ int runRender(const std::vector<std::string>& args)
             return fail("unknown output format '" + path + "'; known extensions:\n" + host::describeOutputFormats(),
                         kUsageError);
 
-    auto plugin = host::PluginLibrary::load(o.plugin, &error);
+    auto plugin = host::PluginLibrary::load(o.plugin, &error,
+                                            o.rough ? host::HostManners::Rough : host::HostManners::Polite);
     if (!plugin)
         return fail(error);
     std::vector<host::ParamSetting> params;
