@@ -3,96 +3,17 @@
 // contract fixes (the host's separate draw and read framebuffers, its viewport and scissor, no
 // program, unit 0 active, no texture on any unit, blend and depth untouched) and a fixture that
 // sets up the host's side of a call.
-#include <array>
-#include <vector>
-
+#include "GLStateSnapshot.h"
 #include "HostTestSupport.h"
 
 namespace hosttest {
 
-struct IntegerState {
-    const char* name;
-    GLenum pname;
-};
-
-inline const IntegerState kIntegers[] = {
-    {"draw framebuffer", GL_DRAW_FRAMEBUFFER_BINDING},
-    {"read framebuffer", GL_READ_FRAMEBUFFER_BINDING},
-    {"program", GL_CURRENT_PROGRAM},
-    {"active texture", GL_ACTIVE_TEXTURE},
-    {"vertex array", GL_VERTEX_ARRAY_BINDING},
-    {"array buffer", GL_ARRAY_BUFFER_BINDING},
-    {"uniform buffer", GL_UNIFORM_BUFFER_BINDING},
-    {"pixel pack buffer", GL_PIXEL_PACK_BUFFER_BINDING},
-    {"pixel unpack buffer", GL_PIXEL_UNPACK_BUFFER_BINDING},
-    {"blend src rgb", GL_BLEND_SRC_RGB},
-    {"blend src alpha", GL_BLEND_SRC_ALPHA},
-    {"blend dst rgb", GL_BLEND_DST_RGB},
-    {"blend dst alpha", GL_BLEND_DST_ALPHA},
-    {"blend equation rgb", GL_BLEND_EQUATION_RGB},
-    {"blend equation alpha", GL_BLEND_EQUATION_ALPHA},
-    {"depth func", GL_DEPTH_FUNC},
-    {"depth mask", GL_DEPTH_WRITEMASK},
-    {"front face", GL_FRONT_FACE},
-};
-
-struct Capability {
-    const char* name;
-    GLenum cap;
-};
-
-inline const Capability kCapabilities[] = {
-    {"blend", GL_BLEND}, {"depth test", GL_DEPTH_TEST}, {"cull face", GL_CULL_FACE},
-    {"scissor test", GL_SCISSOR_TEST}, {"stencil test", GL_STENCIL_TEST},
-};
-
-inline constexpr int kTextureUnits = 16;
-
-struct Snapshot {
-    std::vector<GLint> integers;
-    std::vector<GLboolean> capabilities;
-    std::array<GLint, 4> viewport{}, scissor{};
-    std::array<GLboolean, 4> colourMask{};
-    std::vector<GLint> textures;  // GL_TEXTURE_BINDING_2D per unit
-
-    static Snapshot take()
-    {
-        Snapshot s;
-        for (const IntegerState& i : kIntegers) {
-            GLint v = 0;
-            glGetIntegerv(i.pname, &v);
-            s.integers.push_back(v);
-        }
-        for (const Capability& c : kCapabilities)
-            s.capabilities.push_back(glIsEnabled(c.cap));
-        glGetIntegerv(GL_VIEWPORT, s.viewport.data());
-        glGetIntegerv(GL_SCISSOR_BOX, s.scissor.data());
-        glGetBooleanv(GL_COLOR_WRITEMASK, s.colourMask.data());
-        GLint active = 0;
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-        for (int unit = 0; unit < kTextureUnits; ++unit) {
-            GLint texture = 0;
-            glActiveTexture(GL_TEXTURE0 + unit);
-            glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-            s.textures.push_back(texture);
-        }
-        glActiveTexture(static_cast<GLenum>(active));
-        return s;
-    }
-};
+using Snapshot = host::GLStateSnapshot;
 
 inline void expectSame(const Snapshot& before, const Snapshot& after, const char* when)
 {
-    SCOPED_TRACE(when);
-    for (size_t i = 0; i < std::size(kIntegers); ++i)
-        EXPECT_EQ(after.integers[i], before.integers[i]) << kIntegers[i].name;
-    for (size_t i = 0; i < std::size(kCapabilities); ++i)
-        EXPECT_EQ(after.capabilities[i], before.capabilities[i]) << kCapabilities[i].name;
-    EXPECT_EQ(after.viewport, before.viewport);
-    EXPECT_EQ(after.scissor, before.scissor);
-    EXPECT_EQ(after.colourMask, before.colourMask);
-    for (int unit = 0; unit < kTextureUnits; ++unit)
-        EXPECT_EQ(after.textures[unit], 0) << "texture unit " << unit;
+    for (const std::string& difference : host::differences(before, after))
+        ADD_FAILURE() << when << ": " << difference;
 }
 
 template <const char* LibraryPath>
