@@ -41,6 +41,8 @@ void FXBase::findFrameworkParameters()
         {&framework_.edgeSmooth, "Edge_Smooth"},   {&framework_.motionMode, "Motion_Mode"},
         {&framework_.motion, "Motion"},            {&framework_.motionSens, "Motion_Sens"},
         {&framework_.motionDecay, "Motion_Decay"}, {&framework_.inertia, "Inertia"},
+        {&framework_.debris, "Debris"},            {&framework_.collide, "Collide"},
+        {&framework_.ground, "Ground"},            {&framework_.material, "Material"},
     };
     for (const auto& [slot, name] : table)
         *slot = GetParam(name).get();

@@ -4,6 +4,7 @@
 // fragment program. Rendering runs the frame pipeline around that program.
 #include <string>
 
+#include "debris/DebrisBlock.h"
 #include "ffgl/FrameClock.h"
 #include "ffgl/ffglqs/Effect.h"
 #include "fields/AnalysisFields.h"
@@ -52,6 +53,8 @@ protected:
     bool motionAnalysis_ = false;
     // Fragment text of the render-scale upscale (replaceable, e.g. by tests).
     std::string compositeText_;
+    // The debris pieces; the main pass draws into its effect target while it runs.
+    debris::DebrisBlock debris_;
 
 private:
     void addFrameworkParameters(int make3D, int maskPreset);
@@ -80,6 +83,10 @@ private:
         const ffglqs::Param* motionSens = nullptr;
         const ffglqs::Param* motionDecay = nullptr;
         const ffglqs::Param* inertia = nullptr;
+        const ffglqs::Param* debris = nullptr;
+        const ffglqs::Param* collide = nullptr;
+        const ffglqs::Param* ground = nullptr;
+        const ffglqs::Param* material = nullptr;
     } framework_;
 
     ffgl::BeatClock beatClock_;
@@ -89,7 +96,8 @@ private:
     fields::StageConfig stageConfig() const;
     fields::FrameInputs frameInputs(const FFGLTextureStruct& input, const FrameContext& frame) const;
     bool chooseRenderScaleTarget(const FrameContext& frame);
-    void drawMainPass(const FrameContext& frame, bool offscreen);
+    debris::DebrisInputs debrisInputs(const FrameContext& frame) const;
+    void drawMainPass(const FrameContext& frame, const ffglex::RenderTarget* offscreen);
     void drawComposite(const FrameContext& frame);
 
     fields::AnalysisFields fields_;
