@@ -29,6 +29,8 @@ public:
     int AutoMaterialPreset() const { return autoMaterialPreset_; }
     const std::string& PrePassText() const { return preText_; }
     const std::string& StateText() const { return stateText_; }
+    // The debris block, for tests and diagnostics (benchmarks count its pieces between frames).
+    const debris::DebrisBlock& Debris() const { return debris_; }
 
     // Extension hooks for effects, all empty here (an effect that overrides one need not call it).
     // Main pass: right before and after its draw, with its uniforms, textures and target bound.

@@ -8,7 +8,6 @@
 
 #include "DebrisTestSupport.h"
 #include "PipelineTestSupport.h"
-#include "ffgl/Dispatch.h"
 #include "fx/FXBase.h"
 #include "gpu/GLObjectCounts.h"
 #include "support/GLTestSupport.h"
@@ -66,12 +65,6 @@ protected:
     HostTarget target_;
     HostInput input_;
 };
-
-std::vector<std::string>& hostLog()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
 
 }  // namespace
 
@@ -177,8 +170,7 @@ TEST_F(DebrisPipeline, ADebrisProgramThatDoesNotCompileLeavesTheEffectRenderingW
     const std::vector<uint8_t> expected = frame(plain);
     end(plain);
 
-    hostLog().clear();
-    ffgl::setLogCallback([](const char* line) { hostLog().push_back(line); });
+    const debristest::HostLogCapture log;
     DebrisEffect broken;
     broken.block().texts.simulation = "#version 410 core\nnot glsl";
     broken.set("Material", kDigital);
@@ -188,7 +180,6 @@ TEST_F(DebrisPipeline, ADebrisProgramThatDoesNotCompileLeavesTheEffectRenderingW
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(frame(broken), expected);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(hostLog().size(), 1u) << "one line for the host";
+    EXPECT_EQ(log.lines().size(), 1u) << "one line for the host";
     end(broken);
-    ffgl::setLogCallback(nullptr);
 }

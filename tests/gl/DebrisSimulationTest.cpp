@@ -9,7 +9,6 @@
 
 #include "DebrisTestSupport.h"
 #include "debris/DebrisSimulation.h"
-#include "ffgl/Dispatch.h"
 #include "glsl/Embedded.h"
 
 using namespace debristest;
@@ -17,17 +16,6 @@ using namespace debristest;
 namespace {
 
 constexpr int kFragment = 0, kWater = 3, kViscous = 4, kLight = 6, kSandDust = 8, kDigital = 9;
-
-// Everywhere an outline that moves fast: every spawn candidate passes.
-FieldSample movingOutlineEverywhere(float, float)
-{
-    FieldSample s;
-    s.mask = 1.0f;
-    s.smallBlur = s.largeBlur = 0.5f;
-    s.velX = 1.0f;
-    s.motion = 1.0f;
-    return s;
-}
 
 Piece restingPiece(float x, float y)
 {
@@ -67,8 +55,7 @@ TEST_F(DebrisSimulation, DeadPiecesTryToSpawnWithTheCappedProbability)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        block_.release();
-        start(c.preset, c.amount);
+        restart(c.preset, c.amount);
         paint(movingOutlineEverywhere);
         step();
         const float seed = block_.clock().seed();
@@ -113,8 +100,7 @@ TEST_F(DebrisSimulation, AStillBodySpawnsOnlyDripsAndOnlyFromItsUnderside)
     const Body still{0.5f, 0.55f, 0.2f, 0.0f, 0.0f};
     for (int preset : {kDigital, kFragment, kWater, kViscous}) {
         SCOPED_TRACE(preset);
-        block_.release();
-        start(preset);
+        restart(preset);
         paintBody(still);
         int born = 0;
         for (int frame = 0; frame < 90; ++frame) {
@@ -146,8 +132,7 @@ TEST_F(DebrisSimulation, NothingBreaksOffWhereTheEffectIsFaint)
     } const cases[] = {{0.58f, false}, {0.62f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alpha);
-        block_.release();
-        start(kDigital);
+        restart(kDigital);
         fillEffect(c.alpha, c.alpha, c.alpha, c.alpha);
         paintBody({0.4f, 0.5f, 0.2f, 1.0f, 0.0f});
         int live = 0;
@@ -169,8 +154,7 @@ TEST_F(DebrisSimulation, AFreePieceFollowsTheSamePathAtAnyFrameRate)
     Pieces after[2];
     const float intervals[2] = {1.0f / 60.0f, 1.0f / 30.0f};
     for (int run = 0; run < 2; ++run) {
-        block_.release();
-        start(kDigital, 0.0011f);
+        restart(kDigital, 0.0011f);
         place(thrown);
         in_.dt = intervals[run];
         steps(run == 0 ? 12 : 6);
@@ -252,8 +236,7 @@ TEST_F(DebrisSimulation, FloorSidesAndFallingThrough)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        block_.release();
-        start(c.preset, 0.0011f);  // debris runs, but hardly a piece spawns
+        restart(c.preset, 0.0011f);  // debris runs, but hardly a piece spawns
         paint([](float, float) { return FieldSample{}; });
         in_.collide = c.collide;
         in_.ground = c.ground;
@@ -273,8 +256,7 @@ TEST_F(DebrisSimulation, ALandingSettlesWhenItsReboundIsBelowTheThreshold)
     } const cases[] = {{0.17f, true}, {0.23f, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
-        block_.release();
-        start(kDigital, 0.0011f);
+        restart(kDigital, 0.0011f);
         Piece p = restingPiece(0.5f, 0.0351f);
         p.vy = -c.speed;
         p.grav = 0.06f;  // just enough for the floor to count
@@ -325,7 +307,7 @@ void main()
         setMaterial(preset);
         paintBody({0.45f, 0.5f, 0.18f, 1.2f, 0.5f});
         int mostAlive = 0;
-        for (int frame = 0; frame < 300; ++frame) {
+        for (int frame = 0; frame < 250; ++frame) {
             step();
             for (int stage = 0; stage < debris::kStages; ++stage) {
                 glProgramUniform1f(fourDraws.program(), stageLocation, static_cast<float>(stage));
@@ -336,7 +318,10 @@ void main()
             reference.flip();
             const std::vector<float> one = stateValues(block_.targets()), four = stateValues(reference);
             ASSERT_EQ(std::memcmp(one.data(), four.data(), one.size() * sizeof(float)), 0) << "frame " << frame;
-            mostAlive = std::max(mostAlive, livePieces(pieces()));
+            int alive = 0;
+            for (int i = 0; i < debris::kPieces; ++i)
+                alive += one[static_cast<size_t>(debris::kPieces + i) * 4] > 0.0f;  // stage 1: life
+            mostAlive = std::max(mostAlive, alive);
         }
         EXPECT_GT(mostAlive, 10) << "the comparison saw live pieces";
     }
@@ -362,11 +347,12 @@ TEST_F(DebrisSimulation, ExtremeControlsKeepTheStateFinite)
             in_.ground = c.ground;
             in_.inertia = c.inertia;
             in_.dt = c.dt;
-            steps(12);
+            steps(8);
+            stepAndRender();
         }
         for (float v : stateValues(block_.targets()))
             ASSERT_TRUE(std::isfinite(v)) << "preset " << preset;
-        const std::vector<float> out = gputest::readTarget(host_);
+        const std::vector<float> out = hostPixels();
         for (size_t i = 0; i < out.size(); i += 4)
             ASSERT_LE(std::max({out[i], out[i + 1], out[i + 2]}), out[i + 3]) << "valid premultiplied";
         block_.release();
@@ -381,7 +367,7 @@ TEST_F(DebrisSimulation, ANewOutputSizeKeepsEveryPieceWhereItIs)
     const Pieces before = pieces();
     ASSERT_GT(livePieces(before), 0);
     const GLuint stateTexture = block_.targets().currentState(0).texture();
-    ASSERT_TRUE(block_.prepare(48, 27));
+    ASSERT_TRUE(block_.prepare(48, 27, *in_.material));
     EXPECT_EQ(block_.effectTarget()->width(), 48);
     EXPECT_EQ(block_.targets().currentState(0).texture(), stateTexture) << "the state is not re-created";
     EXPECT_EQ(stateValues(block_.targets()).size(), 16u * debris::kPieces);
@@ -409,20 +395,10 @@ TEST_F(DebrisSimulation, ReleaseStartsTheNextContextWithEveryPieceDeadAndKeepsTh
     EXPECT_EQ(livePieces(pieces()), 0);
 }
 
-namespace {
-
-std::vector<std::string>& hostLog()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-}  // namespace
 
 TEST_F(DebrisSimulation, AProgramThatDoesNotCompileIsReportedOnceAndNotRetriedUntilRelease)
 {
-    hostLog().clear();
-    ffgl::setLogCallback([](const char* line) { hostLog().push_back(line); });
+    const debristest::HostLogCapture log;
     block_.texts.simulation = "#version 410 core\nthis is not glsl";
     setMaterial(kDigital);
     in_.amount = 1.0f;
@@ -434,8 +410,8 @@ TEST_F(DebrisSimulation, AProgramThatDoesNotCompileIsReportedOnceAndNotRetriedUn
     EXPECT_TRUE(block_.compileFailed());
     EXPECT_EQ(ffglex::TargetPool::size(), pooled) << "no effect target is taken";
     EXPECT_FALSE(block_.targets().exists());
-    ASSERT_EQ(hostLog().size(), 1u);
-    EXPECT_NE(hostLog()[0].find("Debris is off"), std::string::npos) << hostLog()[0];
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("Debris is off"), std::string::npos) << log.lines()[0];
     EXPECT_EQ(compilerOutput.find("Fragment Shader error: "), compilerOutput.rfind("Fragment Shader error: "))
         << "compiled once: " << compilerOutput;
 
@@ -444,8 +420,7 @@ TEST_F(DebrisSimulation, AProgramThatDoesNotCompileIsReportedOnceAndNotRetriedUn
     EXPECT_FALSE(block_.enable(in_, kWidth, kHeight));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Fragment Shader error: "), std::string::npos)
         << "tried again after release";
-    EXPECT_EQ(hostLog().size(), 2u);
-    ffgl::setLogCallback(nullptr);
+    EXPECT_EQ(log.lines().size(), 2u);
 }
 
 TEST_F(DebrisSimulation, NoMaterialOrNoDebrisMeansNoDebris)

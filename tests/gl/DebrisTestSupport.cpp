@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "debris/DebrisSimulation.h"
+#include "ffgl/Dispatch.h"
+
 namespace debristest {
 namespace {
 
@@ -10,38 +13,23 @@ constexpr int kFieldWidth = 96, kFieldHeight = 54;
 
 float fractf(float x) { return x - std::floor(x); }
 
-// The record's fields in state-layout order: stage s holds fields 4s .. 4s + 3.
-constexpr float Piece::*kLayout[16] = {
-    &Piece::px,   &Piece::py, &Piece::vx,      &Piece::vy,    &Piece::life, &Piece::grav, &Piece::ang,  &Piece::spin,
-    &Piece::size, &Piece::sd, &Piece::spawned, &Piece::lifeS, &Piece::z,    &Piece::vz,   &Piece::tilt, &Piece::tspd,
-};
+std::vector<std::string>& loggedLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
 
 }  // namespace
 
-Pieces readPieces(const debris::DebrisTargets& targets, bool next)
+HostLogCapture::HostLogCapture()
 {
-    Pieces pieces(debris::kPieces);
-    for (int stage = 0; stage < debris::kStages; ++stage) {
-        const auto& target = next ? targets.nextState(stage) : targets.currentState(stage);
-        const std::vector<float> v = gputest::readTarget(target);
-        for (size_t i = 0; i < pieces.size(); ++i)
-            for (int c = 0; c < 4; ++c)
-                pieces[i].*kLayout[stage * 4 + c] = v[i * 4 + c];
-    }
-    return pieces;
+    loggedLines().clear();
+    ffgl::setLogCallback([](const char* line) { loggedLines().push_back(line); });
 }
 
-void writePieces(const debris::DebrisTargets& targets, const Pieces& pieces)
-{
-    for (int stage = 0; stage < debris::kStages; ++stage) {
-        std::vector<float> v(static_cast<size_t>(debris::kPieces) * 4);
-        for (size_t i = 0; i < pieces.size(); ++i)
-            for (int c = 0; c < 4; ++c)
-                v[i * 4 + c] = pieces[i].*kLayout[stage * 4 + c];
-        ffglex::Scoped2DTextureBinding bind(targets.currentState(stage).texture());
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, debris::kPieces, 1, GL_RGBA, GL_FLOAT, v.data());
-    }
-}
+HostLogCapture::~HostLogCapture() { ffgl::setLogCallback(nullptr); }
+
+const std::vector<std::string>& HostLogCapture::lines() const { return loggedLines(); }
 
 std::vector<float> stateValues(const debris::DebrisTargets& targets)
 {
@@ -51,11 +39,6 @@ std::vector<float> stateValues(const debris::DebrisTargets& targets)
         all.insert(all.end(), v.begin(), v.end());
     }
     return all;
-}
-
-int livePieces(const Pieces& pieces)
-{
-    return static_cast<int>(std::count_if(pieces.begin(), pieces.end(), [](const Piece& p) { return p.life > 0; }));
 }
 
 float h21(float x, float y)
@@ -78,6 +61,16 @@ FieldSample bodySample(const Body& body, float aspect, float u, float v)
     s.velX = near ? body.vx : 0.0f;
     s.velY = near ? body.vy : 0.0f;
     s.motion = near ? body.motion : 0.0f;
+    return s;
+}
+
+FieldSample movingOutlineEverywhere(float, float)
+{
+    FieldSample s;
+    s.mask = 1.0f;
+    s.smallBlur = s.largeBlur = 0.5f;
+    s.velX = 1.0f;
+    s.motion = 1.0f;
     return s;
 }
 
@@ -158,7 +151,7 @@ void DebrisTest::fillEffect(float r, float g, float b, float a)
     glClearBufferfv(GL_COLOR, 0, colour);
 }
 
-void DebrisTest::step()
+void DebrisTest::frame(bool render)
 {
     if (bodyPainted_) {
         // Back and forth across the middle of the frame.
@@ -172,7 +165,12 @@ void DebrisTest::step()
     }
     ffglex::ScopedFramebufferBinding bind(host_.framebuffer());
     ASSERT_TRUE(block_.enable(in_, kWidth, kHeight));
-    block_.simulateAndDraw(in_, quad_);
+    if (render) {
+        block_.simulateAndDraw(in_, quad_);
+    } else {
+        block_.simulate(debris::sanitised(in_), quad_);
+        block_.cutAtlas(quad_);
+    }
 }
 
 }  // namespace debristest

@@ -3,28 +3,23 @@
 // (a body painted as mask, blurs, velocity and motion), with its piece state read and written as
 // plain records.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "GpuTestSupport.h"
 #include "debris/DebrisBlock.h"
+#include "debris/PieceState.h"
 
 namespace debristest {
 
-// One piece, in the order of the state layout (stage 0 x..w, stage 1 x..w, ...).
-struct Piece {
-    float px = 0, py = 0, vx = 0, vy = 0;
-    float life = 0, grav = 0, ang = 0, spin = 0;
-    float size = 0, sd = 0, spawned = 0, lifeS = 0;
-    float z = 0, vz = 0, tilt = 0, tspd = 0;
-};
-using Pieces = std::vector<Piece>;
+using Piece = debris::PieceState;
+using Pieces = debris::PieceStates;
+using debris::livePieces;
+using debris::readPieces;
+using debris::writePieces;
 
-// The current (or, with next, the other) member of each stage pair.
-Pieces readPieces(const debris::DebrisTargets& targets, bool next = false);
-void writePieces(const debris::DebrisTargets& targets, const Pieces& pieces);
 // Every value of every piece, in layout order (for exact comparisons).
 std::vector<float> stateValues(const debris::DebrisTargets& targets);
-int livePieces(const Pieces& pieces);
 
 // The simulation's hash, in float arithmetic.
 float h21(float x, float y);
@@ -43,6 +38,8 @@ struct Body {
     float motion = 1.0f;  // what the motion trail shows on and around it
 };
 FieldSample bodySample(const Body& body, float aspect, float u, float v);
+// Everywhere an outline that moves fast: every spawn candidate passes.
+FieldSample movingOutlineEverywhere(float u, float v);
 
 // The mask, physics and motion fields, RGBA32F with linear filtering as the real ones.
 class SceneFields {
@@ -58,6 +55,16 @@ private:
     ffglex::RenderTarget mask_, phys_, motion_;
 };
 
+// The lines the plugin sends to the host's log callback while it lives.
+class HostLogCapture {
+public:
+    HostLogCapture();
+    ~HostLogCapture();
+    HostLogCapture(const HostLogCapture&) = delete;
+    HostLogCapture& operator=(const HostLogCapture&) = delete;
+    const std::vector<std::string>& lines() const;
+};
+
 class DebrisTest : public gputest::GpuTest {
 protected:
     static constexpr int kWidth = 64, kHeight = 36;  // effect target and host viewport
@@ -69,19 +76,30 @@ protected:
     // Prepares the block with material preset `preset` and Debris `amount`; the effect target
     // is filled with opaque grey.
     void start(int preset, float amount = 1.0f);
+    // The same after releasing the block: every piece dead again.
+    void restart(int preset, float amount = 1.0f)
+    {
+        block_.release();
+        start(preset, amount);
+    }
     void setMaterial(int preset) { in_.material = &debris::preset(preset); }
     void paintBody(const Body& body);
     void paint(const std::function<FieldSample(float u, float v)>& at) { fields_.paint(at); }
     void fillEffect(float r, float g, float b, float a);
-    // One debris frame into the host target; a painted body first moves on by its velocity, back
-    // and forth across the middle of the frame.
-    void step();
+    // One debris frame: a painted body first moves on by its velocity, back and forth across the
+    // middle of the frame; then the simulation and the atlas pass run (step) or the whole block,
+    // drawing into the host target (stepAndRender).
+    void step() { frame(false); }
+    void stepAndRender() { frame(true); }
     void steps(int count)
     {
         for (int i = 0; i < count; ++i)
             step();
     }
     Pieces pieces() const { return readPieces(block_.targets()); }
+    std::vector<float> hostPixels() const { return gputest::readTarget(host_); }
+
+    void frame(bool render);
 
     debris::DebrisBlock block_;
     debris::DebrisInputs in_;

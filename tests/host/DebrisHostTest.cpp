@@ -91,6 +91,7 @@ TEST_F(DebrisHost, FramesWithDebrisShowTheEffectAndAreValidPremultiplied)
     host::PluginInstance* plain = make(kNone);
     host::PluginInstance* withDebris = make(kDigital);
     ASSERT_TRUE(plain && withDebris);
+    int framesWithPieces = 0;
     for (int i = 0; i < 30; ++i) {
         const host::Image expected = play(*plain, i);
         const host::Image out = play(*withDebris, i);
@@ -98,7 +99,9 @@ TEST_F(DebrisHost, FramesWithDebrisShowTheEffectAndAreValidPremultiplied)
         EXPECT_EQ(overbrightPixels(out), 0) << "frame " << i;
         EXPECT_GE(visiblePixels(out), visiblePixels(expected)) << "frame " << i << ": nothing goes missing";
         EXPECT_GT(agreeingPixels(out, expected), kW * kH * 9 / 10) << "frame " << i << ": the effect shows";
+        framesWithPieces += maxDifference(out, expected) > 0;
     }
+    EXPECT_GT(framesWithPieces, 5) << "pieces break off the walking figure";
 }
 
 TEST_F(DebrisHost, ExtremeDebrisControlsKeepFramesValid)
