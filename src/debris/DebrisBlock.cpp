@@ -40,6 +40,8 @@ std::string withShape(const std::string& text, int shape)
            text.substr(afterVersion);
 }
 
+int shapeVariant(const MaterialPreset& material) { return std::clamp(material.mShape, 0, kShapeVariants - 1); }
+
 std::string debrisProgramText(std::initializer_list<const char*> parts)
 {
     std::string text = "#version 410 core\n";
@@ -76,8 +78,6 @@ void setPieceLookUniforms(ffglex::Shader& program, const MaterialPreset& m, floa
 }
 
 float DebrisBlock::aspect() const { return effectAspect(width_, height_); }
-
-int shapeVariant(const MaterialPreset& material) { return std::clamp(material.mShape, 0, kShapeVariants - 1); }
 
 bool DebrisBlock::enable(const DebrisInputs& in, int width, int height)
 {
