@@ -1,8 +1,10 @@
 // bench_frame: what one frame of a plugin costs when a host drives it, as a ratio to a plain copy
 // pass of the same size measured in the same run: ZedoDovo, then the EchoTrail example with its
-// three temporal passes (or the one library named on the command line). A plugin is spoken to
-// only through plugMain, by the host library. Figures, no verdicts: read them against the copy pass, which is
-// what makes runs on different machines comparable.
+// three temporal passes (or the one library named on the command line). A plugin is spoken to only
+// through plugMain, by the host library; ZedoDovo's debris rows (DebrisRows.h) go through the same
+// dispatch in process, so that they can set up and count the pieces between timed frames. Figures,
+// no verdicts: read them against the copy pass, which is what makes runs on different machines
+// comparable.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "BenchSetup.h"
 #include "BenchTiming.h"
 #include "CopyPass.h"
+#include "DebrisRows.h"
 #include "FFGLCall.h"
 #include "ParamSettings.h"
 #include "PixelProbe.h"
@@ -57,6 +60,8 @@ const std::vector<Scenario>& scenariosFor(const host::PluginLibrary& plugin)
 }
 
 const std::vector<Size> kDefaultSizes = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+// The size of the debris rows (DebrisRows.h).
+constexpr Size kDebrisSize{1920, 1080};
 constexpr Size kInstantiateSize{1920, 1080};
 
 bool appliesTo(const Scenario& scenario, const Size& size)
@@ -138,6 +143,8 @@ void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCo
         for (const Scenario& scenario : scenariosFor(plugin))
             if (appliesTo(scenario, size))
                 runScenario(plugin, scenario, input, copy, counts);
+        if (size == kDebrisSize && &scenariosFor(plugin) == &kZedoDovoScenarios)
+            bench::runDebrisRows(size, copy, counts);
     } else {
         bench::printFailedRow(bench::sizeLabel(size), "copy pass", error);
     }

@@ -11,7 +11,8 @@ namespace host {
 namespace {
 
 // The built-in comparison, in the --cell form: the effect's own controls at their extremes, then
-// the framework's finishes, which need the person mask and motion to show.
+// the framework's finishes, which need the person mask and motion to show, and debris breaking
+// off the walking person.
 constexpr const char* kBuiltInCells[] = {
     "defaults|",
     "Amount 0|Amount=0",
@@ -29,6 +30,8 @@ constexpr const char* kBuiltInCells[] = {
     "Person+Studio_3D 1+Motion|Scope=Person,Studio_3D=1,Motion_Mode=Motion",
     "Render_Scale 50%|Render_Scale=50%",
     "Inertia 2|Inertia=2",
+    "Debris Digital|Scope=Person,Material=Digital,Debris=1",
+    "Debris Solid|Scope=Person,Material=Solid,Debris=1",
 };
 
 constexpr int kGutter = 8;

@@ -68,6 +68,8 @@ void FXBase::findFrameworkParameters()
         {&framework_.motion, "Motion"},            {&framework_.motionSens, "Motion_Sens"},
         {&framework_.motionDecay, "Motion_Decay"}, {&framework_.inertia, "Inertia"},
         {&framework_.delay, "Delay"},
+        {&framework_.debris, "Debris"},            {&framework_.collide, "Collide"},
+        {&framework_.ground, "Ground"},            {&framework_.material, "Material"},
     };
     for (const auto& [slot, name] : table)
         *slot = GetParam(name).get();

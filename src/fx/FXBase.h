@@ -5,6 +5,7 @@
 #include <string>
 
 #include "diag/InstanceDiagnostics.h"
+#include "debris/DebrisBlock.h"
 #include "ffgl/FrameClock.h"
 #include "ffgl/ffglqs/Effect.h"
 #include "fields/AnalysisFields.h"
@@ -33,6 +34,8 @@ public:
     const std::string& StateText() const { return stateText_; }
     // The temporal passes an effect switched on, with their targets (tests, benchmarks).
     const fx::TemporalPasses& Temporal() const { return temporal_; }
+    // The debris block, for tests and diagnostics (benchmarks count its pieces between frames).
+    const debris::DebrisBlock& Debris() const { return debris_; }
 
     // Extension hooks for effects, all empty here (an effect that overrides one need not call it).
     // Main pass: right before and after its draw, with its uniforms, textures and target bound.
@@ -62,6 +65,8 @@ protected:
     std::string compositeText_;
     // Performance log and pass timing (rewired by tests before the first frame).
     diag::InstanceDiagnostics diagnostics_;
+    // The debris pieces; the main pass draws into its effect target while it runs.
+    debris::DebrisBlock debris_;
 
 private:
     void addFrameworkParameters(int make3D, int maskPreset);
@@ -91,6 +96,10 @@ private:
         const ffglqs::Param* motionDecay = nullptr;
         const ffglqs::Param* inertia = nullptr;
         const ffglqs::Param* delay = nullptr;  // the effect's own, when it has one
+        const ffglqs::Param* debris = nullptr;
+        const ffglqs::Param* collide = nullptr;
+        const ffglqs::Param* ground = nullptr;
+        const ffglqs::Param* material = nullptr;
     } framework_;
 
     ffgl::BeatClock beatClock_;
@@ -101,7 +110,8 @@ private:
     fields::FrameInputs frameInputs(const FFGLTextureStruct& input, const FrameContext& frame) const;
     fx::TemporalFrame temporalFrame(const FrameContext& frame);
     bool chooseRenderScaleTarget(const FrameContext& frame);
-    void drawMainPass(const FrameContext& frame, bool offscreen);
+    debris::DebrisInputs debrisInputs(const FrameContext& frame) const;
+    void drawMainPass(const FrameContext& frame, const ffglex::RenderTarget* offscreen);
     void drawComposite(const FrameContext& frame);
 
     fields::InputGuard inputGuard_;

@@ -91,6 +91,7 @@ void FXBase::Clean()
     compositeFailed_ = false;
     ffglex::TargetPool::release(renderScaleSlot_);
     renderScaleSize_ = {};
+    debris_.release();
     ffglex::deleteTexture(zeroTexture_);
     diagnostics_.release();
 }
@@ -184,22 +185,30 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     diag::beginGroup(diag::Group::State);
     temporal_.runStatePasses(temporal, quad);
 
+    // The main target: the debris block's effect target while debris runs, else the render-scale
+    // target, else the host's framebuffer (null).
     diag::beginGroup(diag::Group::Main);
-    const bool offscreen = chooseRenderScaleTarget(frame);
+    const debris::DebrisInputs debrisIn = debrisInputs(frame);
+    const bool debrisRuns = debris_.enable(debrisIn, frame.scaled.width, frame.scaled.height);
+    ffglex::RenderTarget* const offscreen = debrisRuns                       ? debris_.effectTarget()
+                                            : chooseRenderScaleTarget(frame) ? &renderScaleSlot_->target
+                                                                             : nullptr;
     {
         // While the main pass draws offscreen, the host's framebuffers wait here.
         std::optional<ffglex::ScopedFramebufferBinding> target;
         if (offscreen) {
-            renderScaleSlot_->target.clear();
-            target.emplace(renderScaleSlot_->target.framebuffer());
-            glViewport(0, 0, renderScaleSize_.width, renderScaleSize_.height);
+            offscreen->clear();
+            target.emplace(offscreen->framebuffer());
+            glViewport(0, 0, offscreen->width(), offscreen->height());
         }
         drawMainPass(frame, offscreen);
     }
     diag::beginGroup(diag::Group::Blit);
-    if (offscreen)
+    if (offscreen && !debrisRuns)
         drawComposite(frame);
     diag::beginGroup(diag::Group::Debris);
+    if (debrisRuns)
+        debris_.simulateAndDraw(debrisIn, quad);
     frame.restoreViewport();
     glActiveTexture(GL_TEXTURE0);
     diagnostics.finish(static_cast<int>(vw), static_cast<int>(vh), frame.renderScale);
@@ -222,7 +231,24 @@ bool FXBase::chooseRenderScaleTarget(const FrameContext& frame)
     return false;
 }
 
-void FXBase::drawMainPass(const FrameContext& frame, bool offscreen)
+debris::DebrisInputs FXBase::debrisInputs(const FrameContext& frame) const
+{
+    debris::DebrisInputs in;
+    in.material = debris::selectMaterial(debris::materialIndex(valueOr(framework_.material, 0.0f)), autoMaterialPreset_);
+    in.amount = valueOr(framework_.debris, 0.0f);
+    in.collide = valueOr(framework_.collide, in.collide);
+    in.ground = valueOr(framework_.ground, in.ground);
+    in.inertia = valueOr(framework_.inertia, in.inertia);
+    in.dt = fields_.frameInterval();
+    in.maskField = fields_.maskField();
+    in.physField = fields_.physField();
+    in.motionField = motionAnalysis_ ? fields_.motionField() : 0;
+    for (int i = 0; i < 4; ++i)
+        in.viewport[i] = frame.viewport[i];
+    return in;
+}
+
+void FXBase::drawMainPass(const FrameContext& frame, const ffglex::RenderTarget* offscreen)
 {
     ffglex::ScopedProgramBinding program(shader.program());
     ffglex::ScopedTextureUnit unit0(kUnitInput);
@@ -231,7 +257,7 @@ void FXBase::drawMainPass(const FrameContext& frame, bool offscreen)
     shader.setVec2("maxUV", frame.maxU, frame.maxV);
     shader.setVec2("fieldTexel", fields_.fieldTexelX(), fields_.fieldTexelY());
     if (offscreen)  // otherwise the viewport size the standard uniforms carry
-        shader.setVec2("resolution", static_cast<float>(renderScaleSize_.width), static_cast<float>(renderScaleSize_.height));
+        shader.setVec2("resolution", static_cast<float>(offscreen->width()), static_cast<float>(offscreen->height()));
 
     bindOnUnit(kUnitMask, fields_.maskField());
     shader.setInt("maskField", kUnitMask);

@@ -25,8 +25,8 @@ TEST_F(GLStateTest, ProcessRestoresHostState)
     }
 }
 
-// Every path of the frame: the stabilisation and motion history passes, Studio 3D, and the
-// render-scale target with its upscale.
+// Every path of the frame: the stabilisation and motion history passes, Studio 3D, the
+// render-scale target with its upscale, and the debris block.
 TEST_F(GLStateTest, ProcessRestoresHostStateOnEveryPath)
 {
     const struct {
@@ -35,6 +35,8 @@ TEST_F(GLStateTest, ProcessRestoresHostStateOnEveryPath)
     } cases[] = {
         {"person, motion, Studio 3D", {{"Scope", 1.0f}, {"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}}},
         {"half render scale", {{"Render_Scale", 3.0f}}},
+        {"debris", {{"Scope", 1.0f}, {"Material", 11.0f}, {"Debris", 1.0f}}},
+        {"debris at half render scale", {{"Scope", 1.0f}, {"Material", 7.0f}, {"Debris", 1.0f}, {"Render_Scale", 3.0f}}},
     };
     const host::Image input = translucentImage(32, 24);
     for (const auto& c : cases) {

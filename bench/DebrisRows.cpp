@@ -1,0 +1,268 @@
+#include "DebrisRows.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BenchSetup.h"
+#include "BenchTiming.h"
+#include "FFGLCall.h"
+#include "HostGL.h"
+#include "PixelProbe.h"
+#include "ResultTable.h"
+#include "debris/DebrisBlock.h"
+#include "debris/PieceState.h"
+#include "ffgl/Dispatch.h"
+#include "fx/FXBase.h"
+#include "gpu/ScopedBindings.h"
+
+namespace bench {
+namespace {
+
+constexpr float kDigital = 11.0f;
+constexpr int kDigitalPreset = 9;
+
+float hash(int i, int salt)
+{
+    const double x = std::sin(i * 12.9898 + salt * 78.233) * 43758.5453;
+    return static_cast<float>(x - std::floor(x));
+}
+
+// 96 live "Digital" pieces spread over the picture, in front of and behind the body, young enough
+// to live through every timed frame and slow enough to stay in the frame.
+debris::PieceStates showerOfPieces()
+{
+    debris::PieceStates pieces(debris::kPieces);
+    for (int i = 0; i < debris::kPieces; ++i) {
+        debris::PieceState& p = pieces[static_cast<size_t>(i)];
+        p.px = 0.1f + 0.8f * hash(i, 1);
+        p.py = 0.2f + 0.7f * hash(i, 2);
+        p.vx = (hash(i, 3) - 0.5f) * 1.2f;
+        p.vy = (hash(i, 4) - 0.5f) * 1.2f;
+        p.life = 1.0f;
+        p.grav = 3.0f * (0.8f + 0.4f * hash(i, 5));
+        p.size = 0.008f + 0.012f * hash(i, 6);
+        p.sd = 97.0f * hash(i, 7);
+        p.lifeS = 1.4f;
+        p.z = i % 3 == 0 ? -0.4f * hash(i, 8) : 0.6f * hash(i, 8);
+    }
+    return pieces;
+}
+
+// Every tile of the atlas holds an opaque picture, as after a burst of births.
+void fillAtlas(const debris::DebrisTargets& targets)
+{
+    static const GLfloat grey[4] = {0.5f, 0.45f, 0.4f, 1.0f};
+    for (const ffglex::RenderTarget* atlas : {&targets.currentAtlas(), &targets.nextAtlas()}) {
+        ffglex::ScopedFramebufferBinding bind(atlas->framebuffer());
+        glClearBufferfv(GL_COLOR, 0, grey);
+    }
+}
+
+void setUpPieces(const debris::DebrisBlock& block)
+{
+    debris::writePieces(block.targets(), showerOfPieces());
+    fillAtlas(block.targets());
+}
+
+// The plugin made in this process through plugMain's dispatch, drawing into its own host
+// framebuffer.
+class DirectInstance {
+public:
+    bool create(const Size& size)
+    {
+        size_ = size;
+        const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(size.width), static_cast<FFUInt32>(size.height)};
+        void* made = ffgl::dispatch(ffgl::FF_INSTANTIATE_GL, host::mixedPointer(&viewport), nullptr).PointerValue;
+        handle_ = host::isFailPointer(made) ? nullptr : made;
+        return handle_ && output_.create(size.width, size.height) && framebuffer_.create(output_);
+    }
+    bool setParam(const std::string& name, float value)
+    {
+        const auto& params = effect().GetParams();
+        for (size_t i = 0; i < params.size(); ++i)
+            if (params[i]->GetName() == name) {
+                SetParameterStruct set{static_cast<FFUInt32>(i), host::mixedFloat(value)};
+                return ffgl::dispatch(ffgl::FF_SET_PARAMETER, host::mixedPointer(&set), handle_).UIntValue ==
+                       ffgl::FF_SUCCESS;
+            }
+        return false;
+    }
+    // One host frame: clock, process into the host framebuffer, one pixel read back.
+    bool frame(int index, const FFGLTextureStruct& input)
+    {
+        double time = index * kHostFrameStep;
+        ffgl::dispatch(ffgl::FF_SET_TIME, host::mixedPointer(&time), handle_);
+        const host::SingleInputFrame frame(input, framebuffer_.name());
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.name());
+        glViewport(0, 0, size_.width, size_.height);
+        const bool ok = host::low32(ffgl::dispatch(ffgl::FF_PROCESS_OPENGL, host::mixedPointer(&frame.frame), handle_)) ==
+                        ffgl::FF_SUCCESS;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        consumeFramebuffer(framebuffer_.name());
+        return ok;
+    }
+    const FXBase& effect() const { return *static_cast<const FXBase*>(static_cast<CFFGLPlugin*>(handle_)); }
+    void release()
+    {
+        if (handle_)
+            ffgl::dispatch(ffgl::FF_DEINSTANTIATE_GL, host::mixedUInt(0), handle_);
+        handle_ = nullptr;
+        framebuffer_.release();
+        output_.release();
+    }
+
+private:
+    FFInstanceID handle_ = nullptr;
+    Size size_;
+    host::GLTexture output_;
+    host::GLFramebuffer framebuffer_;
+};
+
+FFGLTextureStruct textureRecord(const host::GLTexture& texture)
+{
+    const auto w = static_cast<FFUInt32>(texture.width()), h = static_cast<FFUInt32>(texture.height());
+    return FFGLTextureStruct{w, h, w, h, texture.name()};
+}
+
+bool makeInstance(DirectInstance& instance, const Size& size, bool withDebris)
+{
+    return instance.create(size) && instance.setParam("Scope", 1.0f) &&
+           instance.setParam("Material", withDebris ? kDigital : 0.0f) && instance.setParam("Debris", 1.0f);
+}
+
+// The plugin's whole frame without and with debris, in alternation with a copy frame after each,
+// so that both see the same load; with debris, 96 live pieces are set up after its first frame.
+struct WholeFrames {
+    PairedTiming without, with;
+    double added = 0;  // median of the per-frame differences, in copy passes
+    int livePieces = 0;
+};
+
+WholeFrames timeWholeFrames(CopyPass& copy, const FrameCounts& counts)
+{
+    WholeFrames result;
+    const Size size{copy.input().width(), copy.input().height()};
+    DirectInstance plain, debrisOn;
+    if (makeInstance(plain, size, false) && makeInstance(debrisOn, size, true)) {
+        const FFGLTextureStruct input = textureRecord(copy.input());
+        std::vector<double> plainMs, debrisMs, copyMs, plainRatios, debrisRatios, added;
+        bool ok = true;
+        for (int frame = 0; ok && frame < counts.warmup + counts.timed; ++frame) {
+            const double p = timeOnce([&] { ok = plain.frame(frame, input); });
+            const double c1 = timeOnce([&] { copy.drawFrame(); });
+            const double d = timeOnce([&] { ok = ok && debrisOn.frame(frame, input); });
+            const double c2 = timeOnce([&] { copy.drawFrame(); });
+            if (frame == 0) {
+                setUpPieces(debrisOn.effect().Debris());
+                result.without.firstMs = p;
+                result.with.firstMs = d;
+            }
+            if (frame < counts.warmup)
+                continue;
+            plainMs.push_back(p);
+            debrisMs.push_back(d);
+            copyMs.push_back((c1 + c2) / 2);
+            plainRatios.push_back(p / c1);
+            debrisRatios.push_back(d / c2);
+            added.push_back((d - p) / ((c1 + c2) / 2));
+        }
+        if (ok) {
+            result.without = {true, result.without.firstMs, median(plainMs), median(copyMs), median(plainRatios)};
+            result.with = {true, result.with.firstMs, median(debrisMs), median(copyMs), median(debrisRatios)};
+            result.added = median(added);
+            result.livePieces = debris::livePieces(debris::readPieces(debrisOn.effect().Debris().targets()));
+        }
+    }
+    plain.release();
+    debrisOn.release();
+    return result;
+}
+
+// The block on its own at the output size, on empty analysis fields, with the same pieces.
+struct LoneBlock {
+    debris::DebrisBlock block;
+    debris::DebrisInputs in;
+    ffglex::RenderTarget field, host;
+    ffglex::ScreenQuad quad;
+
+    bool create(const Size& size)
+    {
+        if (!quad.initialise() || !field.create(480, 270, GL_RGBA16F) || !host.create(size.width, size.height, GL_RGBA8))
+            return false;
+        field.clear();
+        in.material = &debris::preset(kDigitalPreset);
+        in.amount = 1.0f;
+        in.maskField = in.physField = in.motionField = field.texture();
+        in.viewport[2] = size.width;
+        in.viewport[3] = size.height;
+        if (!block.prepare(size.width, size.height, *in.material))
+            return false;
+        static const GLfloat opaque[4] = {0.3f, 0.3f, 0.35f, 1.0f};
+        {
+            ffglex::ScopedFramebufferBinding bind(block.effectTarget()->framebuffer());
+            glClearBufferfv(GL_COLOR, 0, opaque);
+        }
+        setUpPieces(block);
+        return true;
+    }
+    void release()
+    {
+        block.release();
+        field.release();
+        host.release();
+        quad.release();
+    }
+};
+
+void printPassRows(const std::string& sizeText, CopyPass& copy, const FrameCounts& counts)
+{
+    LoneBlock lone;
+    TextureProbe probe;
+    if (lone.create({copy.input().width(), copy.input().height()})) {
+        debris::DebrisBlock& b = lone.block;
+        const struct {
+            const char* label;
+            std::function<GLuint()> pass;  // returns the texture it wrote
+        } passes[] = {
+            {"debris: simulation", [&] { b.simulate(lone.in, lone.quad); return b.targets().nextState(1).texture(); }},
+            {"debris: atlas", [&] { b.cutAtlas(lone.quad); return b.targets().currentAtlas().texture(); }},
+            {"debris: tile lists", [&] { b.listTiles(lone.in, lone.quad); return b.tileLists().tiles().texture(); }},
+            {"debris: render", [&] {
+                 ffglex::ScopedFramebufferBinding bind(lone.host.framebuffer());
+                 b.render(lone.in, true, lone.quad);
+                 return lone.host.texture();
+             }},
+        };
+        for (const auto& p : passes) {
+            const PairedTiming timing =
+                timePaired(counts, [&](int) { probe.consume(p.pass()); return true; }, [&copy] { copy.drawFrame(); });
+            printTableRow(sizeText, p.label, timing);
+        }
+    } else {
+        printFailedRow(sizeText, "debris passes", "the debris block cannot be prepared");
+    }
+    probe.release();
+    lone.release();
+}
+
+}  // namespace
+
+void runDebrisRows(const Size& size, CopyPass& copy, const FrameCounts& counts)
+{
+    const std::string sizeText = sizeLabel(size);
+    const WholeFrames frames = timeWholeFrames(copy, counts);
+    if (!frames.without.ok || !frames.with.ok) {
+        printFailedRow(sizeText, "debris", "the plugin failed a frame");
+        return;
+    }
+    printTableRow(sizeText, "Person, no debris", frames.without);
+    printTableRow(sizeText, "Person, Debris Digital", frames.with);
+    std::printf("%-11s %-22s %+9.1fx copy passes, %d live pieces after the timed frames\n", sizeText.c_str(),
+                "debris block adds", frames.added, frames.livePieces);
+    printPassRows(sizeText, copy, counts);
+}
+
+}  // namespace bench

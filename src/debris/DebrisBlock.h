@@ -1,0 +1,108 @@
+#pragma once
+// The debris block of the frame pipeline: up to 96 pieces that break off the moving body's outline,
+// simulated on the GPU and drawn over and behind the effect. The pipeline asks it each frame
+// whether it runs (enable: a material, Debris above 0.001 and prepare); the main pass then draws
+// into its effect target, and simulateAndDraw advances the pieces and writes the final picture
+// into the host's framebuffer. Every GL object is made in prepare (the tile lists on the first
+// frame of a viewport size) and freed by release().
+#include <initializer_list>
+#include <string>
+
+#include "debris/DebrisClock.h"
+#include "debris/DebrisInputs.h"
+#include "debris/DebrisTargets.h"
+#include "debris/TileLists.h"
+#include "gpu/ScreenQuad.h"
+#include "gpu/Shader.h"
+#include "gpu/TargetPool.h"
+
+namespace debris {
+
+constexpr int kShapeVariants = 9;
+
+// Texts of the block's programs (replaceable, e.g. by tests). Every fragment program but the
+// render pass's uses the common vertex shader. The render text is compiled once per shape, with
+// FX_DEBRIS_SHAPE defined after its first line.
+struct DebrisProgramTexts {
+    std::string simulation;
+    std::string renderVertex;
+    std::string render;
+    std::string atlas;
+    std::string reach;
+    std::string tiles;
+    std::string present;
+};
+DebrisProgramTexts defaultProgramTexts();
+// "#version 410 core", the shared debris functions, then the parts.
+std::string debrisProgramText(std::initializer_list<const char*> parts);
+// The text with FX_DEBRIS_SHAPE defined after its first (version) line.
+std::string withShape(const std::string& text, int shape);
+
+class DebrisBlock {
+public:
+    DebrisBlock() : texts(defaultProgramTexts()) {}
+    DebrisBlock(const DebrisBlock&) = delete;
+    DebrisBlock& operator=(const DebrisBlock&) = delete;
+
+    // The enable decision: true when debris runs this frame with an effect target of w x h. A frame
+    // that does not run leaves every piece as it is.
+    bool enable(const DebrisInputs& in, int width, int height);
+    // Makes the programs, with the render program of the material's shape (a failure is
+    // remembered until release), the pooled effect target of w x h and, once, the state and atlas
+    // targets.
+    bool prepare(int width, int height, const MaterialPreset& material);
+    // Where the main pass draws while debris runs; null before a successful prepare.
+    ffglex::RenderTarget* effectTarget() { return effectSlot_ ? &effectSlot_->target : nullptr; }
+
+    // After the main pass: advances the pieces and draws the effect with them into the framebuffer
+    // bound on entry, in the host viewport of `in`. These are its passes, in order:
+    void simulateAndDraw(const DebrisInputs& in, const ffglex::ScreenQuad& quad);
+    void simulate(const DebrisInputs& in, const ffglex::ScreenQuad& quad);  // advances the clock too
+    void cutAtlas(const ffglex::ScreenQuad& quad);  // the new state's newborn pieces; then the flip
+    bool listTiles(const DebrisInputs& in, const ffglex::ScreenQuad& quad);
+    void render(const DebrisInputs& in, bool tilesListed, const ffglex::ScreenQuad& quad);
+
+    // Frees every GL object and forgets a compile failure; the clock and the ping-pong index stay.
+    void release();
+
+    // Inspection (tests, diagnostics).
+    const DebrisTargets& targets() const { return targets_; }
+    const TileLists& tileLists() const { return tiles_; }
+    const DebrisClock& clock() const { return clock_; }
+    bool compileFailed() const { return compileFailed_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    float aspect() const;
+
+    DebrisProgramTexts texts;
+
+private:
+    bool ready() const;
+    bool buildPrograms(int shape);
+    void releasePrograms();
+    void present(const ffglex::ScreenQuad& quad);
+    void drawListedTiles(const DebrisInputs& in);
+
+    ffglex::Shader simulation_;
+    ffglex::Shader render_[kShapeVariants];  // by shape code, built on first need
+    ffglex::Shader atlas_;
+    ffglex::Shader reach_;
+    ffglex::Shader tiler_;
+    ffglex::Shader present_;
+    bool compileFailed_ = false;
+    ffglex::PoolSlot effectSlot_ = nullptr;
+    DebrisTargets targets_;
+    TileLists tiles_;
+    DebrisClock clock_;
+    int width_ = 0, height_ = 0;
+};
+
+// The render program variant of a material: its shape code, 8 and above all drawn as pixels.
+int shapeVariant(const MaterialPreset& material);
+
+// Program uniforms of the pieces' appearance, shared by the reach, render and any other pass that
+// places pieces on the screen.
+void setPieceLookUniforms(ffglex::Shader& program, const MaterialPreset& material, float lastDt, float aspect,
+                          float particleTime);
+
+}  // namespace debris

@@ -1,0 +1,31 @@
+#pragma once
+// The render pass's culling: per 16 x 16-pixel tile of the host viewport, which pieces can reach
+// it. A reach pass writes each piece's reach (96 x 1), a tile pass the four 24-bit masks of every
+// tile (RGBA32F, one texel per tile), and the render pass draws one quad per listed tile through an
+// attribute-less vertex array. Every GL object is made in ensure() and freed by release().
+#include "gpu/RenderTarget.h"
+
+namespace debris {
+
+constexpr int kTilePixels = 16;
+
+class TileLists {
+public:
+    // Ready for a host viewport of w x h; re-creates the tile target only when the size changes.
+    bool ensure(int viewWidth, int viewHeight);
+    void release();
+
+    const ffglex::RenderTarget& reach() const { return reach_; }
+    const ffglex::RenderTarget& tiles() const { return tiles_; }
+    GLuint vertexArray() const { return vertexArray_; }
+    int tileCount() const { return tiles_.width() * tiles_.height(); }
+
+    static int tilesFor(int pixels) { return (pixels + kTilePixels - 1) / kTilePixels; }
+
+private:
+    ffglex::RenderTarget reach_;
+    ffglex::RenderTarget tiles_;
+    GLuint vertexArray_ = 0;
+};
+
+}  // namespace debris

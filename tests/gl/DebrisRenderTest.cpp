@@ -1,0 +1,347 @@
+// The debris atlas and render passes on real GL: the tile-culled render against a literal loop over
+// all 96 pieces, the composite without pieces, the layers in front of and behind the effect, the
+// floor shadows, and newborn pieces cutting their picture from the effect.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "DebrisTestSupport.h"
+#include "debris/DebrisSimulation.h"
+#include "fields/FieldPass.h"
+#include "glsl/Embedded.h"
+
+using namespace debristest;
+
+namespace {
+
+constexpr int kFragment = 0, kSolid = 1, kDigital = 9;
+constexpr int kHostW = 160, kHostH = 90;
+
+// Every piece over every pixel, as the render was first written: the yardstick of the culling.
+const char* const kLiteralMain = R"(
+uniform vec4 viewRect;
+out vec4 fragColor;
+void main()
+{
+    Pixel px = pixelAt((gl_FragCoord.xy - viewRect.xy) / viewRect.zw);
+    Layers L = Layers(vec4(0.0), vec4(0.0), vec3(0.0), vec3(0.0), 0.0);
+    for (int i = 0; i < 96; ++i)
+        addPiece(i, px, L);
+    fragColor = finishPixel(texture(fxTex, px.uv), L);
+}
+)";
+
+struct Rgba8 {
+    uint8_t r, g, b, a;
+};
+
+class DebrisRender : public DebrisTest {
+protected:
+    void SetUp() override
+    {
+        DebrisTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(big_.create(kHostW, kHostH, GL_RGBA8));
+        ASSERT_TRUE(reference_.create(kHostW, kHostH, GL_RGBA8));
+    }
+    void TearDown() override
+    {
+        literal_.release();
+        big_.release();
+        reference_.release();
+        DebrisTest::TearDown();
+    }
+
+    // The effect target's picture, from a function of the texel (x, y); premultiplied as given.
+    void paintEffect(const std::function<Rgba8(int x, int y)>& at)
+    {
+        std::vector<uint8_t> px;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const Rgba8 c = at(x, y);
+                px.insert(px.end(), {c.r, c.g, c.b, c.a});
+            }
+        ffglex::Scoped2DTextureBinding bind(block_.effectTarget()->texture());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    }
+    void fillAtlas(float r, float g, float b, float a)
+    {
+        const GLfloat colour[4] = {r, g, b, a};
+        for (int slot = 0; slot < 2; ++slot) {
+            ffglex::ScopedFramebufferBinding bind(slot ? block_.targets().nextAtlas().framebuffer()
+                                                       : block_.targets().currentAtlas().framebuffer());
+            glClearBufferfv(GL_COLOR, 0, colour);
+        }
+    }
+
+    // The block's tile lists and render into `target` at `viewport`.
+    void renderCulled(ffglex::RenderTarget& target, const int viewport[4])
+    {
+        std::copy_n(viewport, 4, in_.viewport);
+        target.clear();
+        ffglex::ScopedFramebufferBinding bind(target.framebuffer());
+        const bool listed = block_.listTiles(debris::sanitised(in_), quad_);
+        ASSERT_TRUE(listed);
+        block_.render(debris::sanitised(in_), listed, quad_);
+    }
+    void renderLiteral(ffglex::RenderTarget& target, const int viewport[4])
+    {
+        if (!literal_.isCompiled())
+            ASSERT_TRUE(literal_.build(gputest::vertexText(), debris::debrisProgramText({glsl::debris_render, kLiteralMain})));
+        target.clear();
+        const auto& t = block_.targets();
+        fields::FieldPass pass(target.framebuffer(), target.width(), target.height(), literal_,
+                               {block_.effectTarget()->texture(), t.currentAtlas().texture(),
+                                t.currentState(0).texture(), t.currentState(1).texture(), t.currentState(2).texture(),
+                                t.currentState(3).texture()});
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        const char* samplers[] = {"fxTex", "atlasTex", "s0Tex", "s1Tex", "s2Tex", "s3Tex"};
+        for (int unit = 0; unit < 6; ++unit)
+            literal_.setInt(samplers[unit], unit);
+        literal_.setVec4("viewRect", float(viewport[0]), float(viewport[1]), float(viewport[2]), float(viewport[3]));
+        debris::setPieceLookUniforms(literal_, *in_.material, debris::sanitised(in_).dt, block_.aspect(),
+                                     block_.clock().particleTime());
+        quad_.draw();
+    }
+    static std::vector<uint8_t> bytes(const ffglex::RenderTarget& t)
+    {
+        return zdtest::readPixelsBytes(t.framebuffer(), 0, 0, t.width(), t.height());
+    }
+
+    ffglex::RenderTarget big_, reference_;
+    ffglex::Shader literal_;
+};
+
+// An opaque figure in the middle of the effect, transparent at the sides, with colour detail.
+Rgba8 figure(int x, int y)
+{
+    const bool inside = x > 20 && x < 44 && y > 4;
+    const uint8_t a = inside ? 255 : (x == 20 || x == 44 ? 128 : 0);
+    return {static_cast<uint8_t>(a * (x * 4 % 256) / 255), static_cast<uint8_t>(a * (y * 7 % 256) / 255),
+            static_cast<uint8_t>(a / 2), a};
+}
+
+int worstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int* pixel)
+{
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int d = std::abs(int(a[i]) - int(b[i]));
+        if (d > worst) {
+            worst = d;
+            *pixel = static_cast<int>(i / 4);
+        }
+    }
+    return worst;
+}
+
+int invalidPixels(const std::vector<uint8_t>& px)
+{
+    int count = 0;
+    for (size_t i = 0; i < px.size(); i += 4)
+        count += std::max({px[i], px[i + 1], px[i + 2]}) > px[i + 3];
+    return count;
+}
+
+}  // namespace
+
+TEST_F(DebrisRender, TheCulledRenderAgreesWithTheLiteralLoop)
+{
+    const int whole[4] = {0, 0, kHostW, kHostH};
+    const int inset[4] = {7, 5, 141, 77};
+    for (int preset = 0; preset < debris::kPresetCount; ++preset) {
+        SCOPED_TRACE(preset);
+        restart(preset);
+        paintEffect(figure);
+        paintBody({0.45f, 0.5f, 0.2f, 1.5f, 0.6f});
+        steps(25);  // newborn pieces cut their tiles from the effect
+        // Then every piece somewhere telling: in front and behind, at the edges and on the floor,
+        // young and melting.
+        Pieces p = pieces();
+        for (int i = 0; i < debris::kPieces; ++i) {
+            Piece& q = p[static_cast<size_t>(i)];
+            const float h = h21(float(i), 17.0f), k = h21(float(i), 29.0f);
+            q.px = i % 4 == 0 ? (i % 8 == 0 ? 0.01f : 0.99f) : 0.05f + 0.9f * h;
+            q.py = i % 5 == 0 ? 0.02f + 0.05f * k : 0.05f + 0.9f * k;
+            q.vx = (h - 0.5f) * 2.0f;
+            q.vy = (k - 0.5f) * 2.0f;
+            q.life = 0.05f + 0.95f * h21(float(i), 3.0f);
+            q.grav = 1.0f;
+            q.ang = 6.0f * h;
+            q.size = debris::preset(preset).mSizeMin + (debris::preset(preset).mSizeMax - debris::preset(preset).mSizeMin) * k;
+            q.sd = 97.0f * k;
+            q.lifeS = 1.0f;
+            q.z = i % 3 == 0 ? -0.5f * h : (i % 3 == 1 ? 0.0f : 2.0f * k);
+            q.tilt = 3.0f * k;
+        }
+        writePieces(block_.targets(), p);
+        for (const int* viewport : {whole, inset}) {
+            renderCulled(big_, viewport);
+            renderLiteral(reference_, viewport);
+            const std::vector<uint8_t> culled = bytes(big_), literal = bytes(reference_);
+            int at = -1;
+            EXPECT_LE(worstDifference(culled, literal, &at), 1) << "pixel " << at % kHostW << "," << at / kHostW;
+            EXPECT_EQ(invalidPixels(culled), 0);
+            int drawn = 0;
+            for (size_t i = 3; i < culled.size(); i += 4)
+                drawn += culled[i] > 0;
+            EXPECT_GT(drawn, 0);
+        }
+    }
+}
+
+TEST_F(DebrisRender, WithoutLivePiecesTheOutputIsTheEffectClamped)
+{
+    start(kDigital);
+    paintEffect([](int x, int y) {
+        // Some texels hold more colour than alpha, as a careless effect might leave them.
+        const uint8_t a = static_cast<uint8_t>((x * 13 + y * 7) % 256);
+        return Rgba8{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 7), 200, a};
+    });
+    const int same[4] = {0, 0, kWidth, kHeight};
+    ffglex::RenderTarget out;
+    ASSERT_TRUE(out.create(kWidth, kHeight, GL_RGBA8));
+    renderCulled(out, same);
+    const std::vector<uint8_t> px = bytes(out);
+    out.release();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* p = &px[(static_cast<size_t>(y) * kWidth + x) * 4];
+            const uint8_t a = static_cast<uint8_t>((x * 13 + y * 7) % 256);
+            const uint8_t expected[4] = {std::min<uint8_t>(static_cast<uint8_t>(x * 4), a),
+                                         std::min<uint8_t>(static_cast<uint8_t>(y * 7), a), std::min<uint8_t>(200, a), a};
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(p[c], expected[c]) << x << "," << y << " channel " << c;
+        }
+}
+
+TEST_F(DebrisRender, PiecesAtTheBodysDepthHideBehindItAndPiecesFlyingAtTheCameraCoverIt)
+{
+    start(kSolid);
+    // Opaque on the left half, transparent on the right.
+    paintEffect([](int x, int) { return x < kWidth / 2 ? Rgba8{40, 80, 120, 255} : Rgba8{0, 0, 0, 0}; });
+    fillAtlas(0.9f, 0.6f, 0.2f, 1.0f);
+    const int whole[4] = {0, 0, kHostW, kHostH};
+    struct Case {
+        const char* what;
+        float x, z;
+        bool visible;
+    } const cases[] = {
+        {"at z = 0 over the opaque effect: hidden", 0.25f, 0.0f, false},
+        {"at z = 0 over transparency: shown", 0.75f, 0.0f, true},
+        {"at z = -0.04 over the opaque effect: still behind", 0.25f, -0.04f, false},
+        {"at z = -0.3 over the opaque effect: in front", 0.25f, -0.3f, true},
+    };
+    renderCulled(big_, whole);
+    const std::vector<uint8_t> empty = bytes(big_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pieces p(debris::kPieces);
+        p[7].px = c.x;
+        p[7].py = 0.5f;
+        p[7].life = 0.8f;
+        p[7].lifeS = 1.0f;
+        p[7].size = 0.05f;
+        p[7].z = c.z;
+        writePieces(block_.targets(), p);
+        renderCulled(big_, whole);
+        const std::vector<uint8_t> px = bytes(big_);
+        int changed = 0;
+        for (size_t i = 0; i < px.size(); ++i)
+            changed += px[i] != empty[i];
+        EXPECT_EQ(changed > 0, c.visible) << changed;
+    }
+}
+
+TEST_F(DebrisRender, FloorShadowsFallOnlyOnTheBottomBandAndOnlyBehindTheEffect)
+{
+    start(kFragment);
+    fillAtlas(0, 0, 0, 0);  // the pieces themselves draw nothing: only their shadows show
+    const int whole[4] = {0, 0, kHostW, kHostH};
+    struct Case {
+        const char* what;
+        float y;
+        uint8_t effectAlpha;
+        bool shadow;
+    } const cases[] = {
+        {"a piece near the floor over transparency", 0.05f, 0, true},
+        {"a piece higher than 0.23", 0.26f, 0, false},
+        {"a piece near the floor behind an opaque effect", 0.05f, 255, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        paintEffect([&](int, int) { return Rgba8{0, 0, c.effectAlpha, c.effectAlpha}; });
+        Pieces p(debris::kPieces);
+        p[40].px = 0.5f;
+        p[40].py = c.y;
+        p[40].life = 1.0f;
+        p[40].lifeS = 1.0f;
+        p[40].size = 0.3f;  // large: its shadow would reach well above the band
+        writePieces(block_.targets(), p);
+        renderCulled(big_, whole);
+        const std::vector<uint8_t> px = bytes(big_);
+        int shadowed = 0, elsewhere = 0;
+        for (int y = 0; y < kHostH; ++y)
+            for (int x = 0; x < kHostW; ++x) {
+                const uint8_t* q = &px[(static_cast<size_t>(y) * kHostW + x) * 4];
+                const bool changed = q[3] != c.effectAlpha || q[0] != 0 || q[1] != 0;
+                if (!changed)
+                    continue;
+                ((y + 0.5f) / kHostH < 0.08f ? shadowed : elsewhere) += 1;
+                EXPECT_EQ(q[0] + q[1], 0) << "a shadow is black";
+            }
+        EXPECT_EQ(shadowed > 0, c.shadow) << shadowed;
+        EXPECT_EQ(elsewhere, 0) << "nothing outside the bottom 8 %";
+    }
+}
+
+TEST_F(DebrisRender, ANewbornPieceTakesItsSquareOfTheEffectAndOthersKeepTheirTiles)
+{
+    start(kDigital, 0.35f);
+    paintEffect([](int x, int y) { return Rgba8{static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y * 7), 90, 255}; });
+    fillAtlas(0.2f, 0.4f, 0.6f, 1.0f);  // what every tile held before
+    paint(movingOutlineEverywhere);
+    step();
+    const Pieces now = pieces();
+    const std::vector<float> atlas = gputest::readTarget(block_.targets().currentAtlas());
+    auto texel = [&](int x, int y) { return &atlas[(static_cast<size_t>(y) * debris::kAtlasWidth + x) * 4]; };
+    int born = 0, kept = 0;
+    for (int i = 0; i < debris::kPieces; ++i) {
+        const int tx = (i % 12) * 32, ty = (i / 12) * 32;
+        const float* centre = texel(tx + 16, ty + 16);
+        const Piece& q = now[static_cast<size_t>(i)];
+        if (q.spawned == 1.0f) {
+            ++born;
+            // Near the tile's centre the copy reads the effect at the birth point: red = 4 x texel column.
+            const float expectedRed = std::clamp(q.px * kWidth - 0.5f, 0.0f, kWidth - 1.0f) * 4.0f / 255.0f;
+            EXPECT_NEAR(centre[0], expectedRed, 8.0f / 255.0f) << "piece " << i;
+            EXPECT_NEAR(centre[2], 90.0f / 255.0f, 1.0f / 255.0f);
+        } else {
+            ++kept;
+            EXPECT_NEAR(centre[0], 0.2f, 1.0f / 255.0f) << "piece " << i;
+            EXPECT_NEAR(centre[2], 0.6f, 1.0f / 255.0f) << "piece " << i;
+        }
+    }
+    EXPECT_GT(born, 5);
+    EXPECT_GT(kept, 5);
+}
+
+
+// A shape's render program is built when a material first needs it; if it does not compile,
+// debris is off until release, with one line for the host, whatever the material.
+TEST_F(DebrisRender, AShapesRenderProgramThatDoesNotCompileTurnsDebrisOffOnce)
+{
+    const debristest::HostLogCapture log;
+    start(kDigital);
+    block_.texts.render = "#version 410 core\nnot a shader";
+    setMaterial(kSolid);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(block_.enable(in_, kWidth, kHeight));
+    setMaterial(kDigital);
+    EXPECT_FALSE(block_.enable(in_, kWidth, kHeight)) << "latched, even for a shape that had compiled";
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(block_.compileFailed());
+    EXPECT_EQ(log.lines().size(), 1u);
+}
