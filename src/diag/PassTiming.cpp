@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/Platform.h"
+#include "platform/ThreadSlots.h"
 
 namespace diag {
 namespace {
@@ -13,7 +14,12 @@ constexpr double kNanosPerMilli = 1e6;
 // Read once, during static initialisation of the library.
 const bool g_passTimesAtLoad = platform::envIsSet("FX_PASS_TIMES");
 
-thread_local PassTimer* t_frameTimer = nullptr;
+// The timer of the frame running on each thread, for the group marks made deep in the frame.
+platform::ThreadSlots<PassTimer*>& frameTimers()
+{
+    static platform::ThreadSlots<PassTimer*> timers;
+    return timers;
+}
 
 }  // namespace
 
@@ -21,7 +27,7 @@ bool passTimesAtLoad() { return g_passTimesAtLoad; }
 
 void beginGroup(Group group)
 {
-    if (PassTimer* timer = t_frameTimer)
+    if (PassTimer* timer = frameTimers().get())
         timer->begin(group);
 }
 
@@ -62,15 +68,15 @@ void PassTotals::addFrame(const PassSamples& harvested)
 
 PassTotals& processPassTotals()
 {
-    static PassTotals* const totals = new PassTotals(systemServices());
-    return *totals;
+    static PassTotals totals(systemServices());  // destroyed with the library
+    return totals;
 }
 
 void PassTimer::startFrame()
 {
     if (!enabled_)
         return;
-    t_frameTimer = this;
+    frameTimers().set(this);
     closeSet();  // left open by a frame that never finished
     if (queries_->elapsedRunning())
         return;
@@ -107,8 +113,8 @@ void PassTimer::endFrame()
 
 void PassTimer::leaveThread()
 {
-    if (t_frameTimer == this)
-        t_frameTimer = nullptr;
+    if (frameTimers().get() == this)
+        frameTimers().set(nullptr);
 }
 
 void PassTimer::closeSet()

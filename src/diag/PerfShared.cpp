@@ -49,9 +49,9 @@ void PerfShared::appendLine(const std::string& folder, const std::string& line, 
 
 PerfShared& processPerfShared()
 {
-    // Never destroyed: instances may still finish frames while the process tears down.
-    static PerfShared* const shared = new PerfShared(systemServices());
-    return *shared;
+    // Destroyed with the library: unloading the plugin leaves nothing behind.
+    static PerfShared shared(systemServices());
+    return shared;
 }
 
 }  // namespace diag

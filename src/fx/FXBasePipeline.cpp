@@ -151,8 +151,10 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     if (!frameData || frameData->numInputTextures < 1 || !frameData->inputTextures || !frameData->inputTextures[0])
         return FF_FAIL;
     const FFGLTextureStruct& hostInput = *frameData->inputTextures[0];
+    // A texture name the context does not know (deleted, or another context's) cannot be bound.
     if (hostInput.Handle == 0 || hostInput.Width == 0 || hostInput.Height == 0 ||
-        hostInput.HardwareWidth < hostInput.Width || hostInput.HardwareHeight < hostInput.Height)
+        hostInput.HardwareWidth < hostInput.Width || hostInput.HardwareHeight < hostInput.Height ||
+        !glIsTexture(hostInput.Handle))
         return FF_FAIL;
 
     const fields::StageConfig config = stageConfig();

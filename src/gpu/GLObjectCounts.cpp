@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/ThreadSlots.h"
+
 namespace ffglex {
 namespace {
 
@@ -18,7 +20,12 @@ struct LiveCounts {
     std::atomic<int> abandoned{0};
 };
 
-thread_local int t_foreignContextDepth = 0;
+// How deep each thread is in ScopedForeignContext.
+platform::ThreadSlots<int>& foreignDepth()
+{
+    static platform::ThreadSlots<int> depth;
+    return depth;
+}
 
 LiveCounts& live()
 {
@@ -38,7 +45,7 @@ void deleteCounted(Name& name, std::atomic<int>& count, DeleteOne deleteOne)
 {
     if (!name)
         return;
-    if (t_foreignContextDepth > 0)
+    if (foreignDepth().get() > 0)
         ++live().abandoned;
     else
         deleteOne(name);
@@ -120,8 +127,8 @@ void forgetSync(GLsync& sync)
     deleteSync(sync);
 }
 
-ScopedForeignContext::ScopedForeignContext() { ++t_foreignContextDepth; }
-ScopedForeignContext::~ScopedForeignContext() { --t_foreignContextDepth; }
+ScopedForeignContext::ScopedForeignContext() { foreignDepth().set(foreignDepth().get() + 1); }
+ScopedForeignContext::~ScopedForeignContext() { foreignDepth().set(foreignDepth().get() - 1); }
 
 int abandonedGLObjects() { return live().abandoned; }
 

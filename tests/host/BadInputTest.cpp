@@ -56,11 +56,14 @@ protected:
 
     void expectFailure(const BadCall& c)
     {
+        while (glGetError() != GL_NO_ERROR) {
+        }
         const FFMixed result = plugin().call(c.code, c.input, c.instance);
         if (c.pointerResult)
             EXPECT_TRUE(host::isFailPointer(result)) << c.label;
         else
             EXPECT_EQ(host::low32(result), ffgl::FF_FAIL) << c.label;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.label << " left a GL error";
     }
 
     void expectFailures(const std::vector<BadCall>& calls)
@@ -231,11 +234,21 @@ TEST_F(BadInputTest, ProcessWithoutInput)
     FFGLTextureStruct* nullEntry[1] = {nullptr};
     ProcessOpenGLStruct nullFirst = in.process.frame;
     nullFirst.inputTextures = nullEntry;
+    // A texture name the context does not know: deleted by the host, or never made.
+    GLuint deleted = 0;
+    glGenTextures(1, &deleted);
+    glDeleteTextures(1, &deleted);
+    host::SingleInputFrame deletedInput(FFGLTextureStruct{kSize, kSize, kSize, kSize, deleted},
+                                        live_->hostFramebuffer());
+    host::SingleInputFrame unknownInput(FFGLTextureStruct{kSize, kSize, kSize, kSize, 987654u},
+                                        live_->hostFramebuffer());
     const FFInstanceID live = live_->handle();
     expectFailures({
         {"no input textures", ffgl::FF_PROCESS_OPENGL, mixedPointer(&noInputs), live},
         {"null texture list", ffgl::FF_PROCESS_OPENGL, mixedPointer(&nullList), live},
         {"null first input", ffgl::FF_PROCESS_OPENGL, mixedPointer(&nullFirst), live},
+        {"deleted input texture", ffgl::FF_PROCESS_OPENGL, mixedPointer(&deletedInput.frame), live},
+        {"unknown input texture", ffgl::FF_PROCESS_OPENGL, mixedPointer(&unknownInput.frame), live},
     });
 }
 

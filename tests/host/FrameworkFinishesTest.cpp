@@ -55,8 +55,9 @@ TEST_F(FrameworkFinishes, StudioThreeDLightsThePersonAndCastsAShadow)
 
     EXPECT_LE(maxDifference(flatOut, input), 1) << "without Studio 3D the person passes unchanged";
     // The drop shadow is the body moved about 3 px right and 2 px down (rows run top down here).
+    const host::Image& source = input;  // a lambda may not capture a structured binding
     auto body = [&](int x, int y) {
-        return x >= 0 && x < kW && y >= 0 && y < kH && input.pixel(x, y)[3] == 255;
+        return x >= 0 && x < kW && y >= 0 && y < kH && source.pixel(x, y)[3] == 255;
     };
     int relit = 0, shadowed = 0, bodyUpLeft = 0, bodyDownRight = 0;
     for (int y = 0; y < kH; ++y)

@@ -122,7 +122,31 @@ struct HostSide {
     }
 };
 
-HostSide* g_hosts = nullptr;  // two, made once
+HostSide* g_hosts = nullptr;  // two, remade now and then
+
+// Instances freed under the wrong context leave their GL objects to that context (the plugin may
+// not touch them there), as they would in a real host until it destroys the context. The fuzzer's
+// contexts would gather them without end, so every so many inputs both are destroyed and made anew.
+constexpr int kInputsPerContexts = 400;
+
+void remakeHosts()
+{
+    static HostSide hosts[2];
+    for (HostSide& host : hosts) {
+        if (host.context) {
+            host.context->makeCurrent();
+            host.colour.release();
+            host.input8.release();
+            host.framebuffer.release();
+            glDeleteTextures(1, &host.inputFloat);
+            host.inputFloat = 0;
+            host.context.reset();
+        }
+        if (!host.create())
+            std::abort();
+    }
+    g_hosts = hosts;
+}
 
 struct Handle {
     FFInstanceID id;
@@ -214,7 +238,7 @@ private:
             const HostSide& host = g_hosts[context < 2 ? context : 0];
             FFGLTextureStruct records[2] = {textureRecord(host), textureRecord(host)};
             FFGLTextureStruct* inputs[2] = {&records[0], in_.u8() < 30 ? nullptr : &records[1]};
-            ProcessOpenGLStruct frame{in_.u8() % 3, in_.u8() < 20 ? nullptr : inputs, host.framebuffer.name()};
+            ProcessOpenGLStruct frame{static_cast<FFUInt32>(in_.u8() % 3), in_.u8() < 20 ? nullptr : inputs, host.framebuffer.name()};
             const bool withStruct = in_.u8() < 245;
             result = plugMain(code, pointer(withStruct ? &frame : nullptr), handle);
             break;
@@ -265,7 +289,7 @@ private:
         }
         case ffgl::FF_GET_PARAMETER_EVENTS: {
             ParamEventStruct events[4] = {};
-            GetParamEventsStruct query{in_.u8() % 5, in_.u8() < 200 ? events : nullptr};
+            GetParamEventsStruct query{static_cast<FFUInt32>(in_.u8() % 5), in_.u8() < 200 ? events : nullptr};
             result = plugMain(code, pointer(in_.u8() < 245 ? &query : nullptr), handle);
             break;
         }
@@ -357,13 +381,9 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!g_hosts) {
-        static HostSide hosts[2];
-        for (HostSide& host : hosts)
-            if (!host.create())
-                std::abort();
-        g_hosts = hosts;
-    }
+    static int inputs = 0;
+    if (inputs++ % kInputsPerContexts == 0)
+        remakeHosts();
     Bytes in(data, size);
     Session(in).run();
     return 0;
