@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs everything the project needs from Debian's packages. Idempotent.
-#   scripts/setup.sh           Linux build, tests, renderer
-#   scripts/setup.sh --windows also the MinGW cross build and Wine
+#   scripts/setup.sh               Linux build, tests, renderer
+#   scripts/setup.sh --windows     also the MinGW cross build and Wine
+#   scripts/setup.sh --sanitizers  also clang and its sanitizer and libFuzzer runtimes
+# (the two may be given together)
 set -euo pipefail
 
 linux_pkgs=(
@@ -11,9 +13,16 @@ linux_pkgs=(
   glslang-tools ffmpeg
 )
 windows_pkgs=(g++-mingw-w64-x86-64 wine wine64 xvfb xauth dpkg-dev)
+sanitizer_pkgs=(clang-14 libclang-rt-14-dev)
 
 want=("${linux_pkgs[@]}")
-[[ "${1:-}" == "--windows" ]] && want+=("${windows_pkgs[@]}")
+for arg in "$@"; do
+  case "$arg" in
+    --windows) want+=("${windows_pkgs[@]}") ;;
+    --sanitizers) want+=("${sanitizer_pkgs[@]}") ;;
+    *) echo "setup: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${want[@]}"; do

@@ -164,7 +164,9 @@ public:
     {
         if (!setUp())
             return 2;
-        const int warmUp = std::max(1, options_.frames / 5);
+        // Warm-up: every size and framebuffer format once, so what the process keeps for the
+        // largest of them is in place before memory is measured.
+        const int warmUp = std::max(options_.frames / 5, kWarmUpFrames);
         for (int frame = 0; frame < options_.frames && failures_ < kMaxReported; ++frame) {
             step(frame);
             if (frame + 1 == warmUp)
@@ -181,6 +183,7 @@ public:
 
 private:
     static constexpr int kMaxReported = 20;
+    static constexpr int kWarmUpFrames = static_cast<int>(std::size(kSizes) * std::size(kTargetFormats)) * 2;
 
     bool setUp()
     {
@@ -229,12 +232,14 @@ private:
         return kSizes[i];
     }
 
-    void resize(Instance& instance, Size size)
+    void resize(Instance& instance, Size size, GLenum format)
     {
         const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(size.width), static_cast<FFUInt32>(size.height)};
-        if (instance.handle && dispatch(ffgl::FF_RESIZE, ffgl::mixedPointer(&viewport), instance.handle).UIntValue != ffgl::FF_SUCCESS)
+        if (dispatch(ffgl::FF_RESIZE, ffgl::mixedPointer(&viewport), instance.handle).UIntValue != ffgl::FF_SUCCESS)
             fail("resize to " + std::to_string(size.width) + "x" + std::to_string(size.height));
-        if (!instance.target.create(size, kTargetFormats[pick(3)]))
+        if ((instance.target.size.width != size.width || instance.target.size.height != size.height ||
+             instance.target.format != format || !instance.target.framebuffer) &&
+            !instance.target.create(size, format))
             fail("host framebuffer");
         instance.framesUntilResize = 20 + pick(40);
     }
@@ -290,8 +295,12 @@ private:
 
     void frameOf(ContextSlot& slot, Instance& instance, int frame)
     {
-        if (--instance.framesUntilResize <= 0)
-            resize(instance, randomSize());
+        if (frame < kWarmUpFrames) {
+            const size_t step = static_cast<size_t>(frame) / 2;
+            resize(instance, kSizes[step % std::size(kSizes)], kTargetFormats[step / std::size(kSizes) % 3]);
+        } else if (--instance.framesUntilResize <= 0) {
+            resize(instance, randomSize(), kTargetFormats[pick(3)]);
+        }
         changeParameters(instance);
         instance.time += 1.0 / 30.0;
         dispatch(ffgl::FF_SET_TIME, ffgl::mixedPointer(&instance.time), instance.handle);
