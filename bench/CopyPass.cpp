@@ -6,32 +6,6 @@
 #include "benchglsl/Embedded.h"
 
 namespace bench {
-namespace {
-
-std::string shaderLog(GLuint shader)
-{
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> log(static_cast<size_t>(length) + 1, '\0');
-    glGetShaderInfoLog(shader, length, nullptr, log.data());
-    return log.data();
-}
-
-GLuint compileShader(GLenum stage, const char* text, std::string* error)
-{
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled)
-        return shader;
-    if (error) *error = "copy shader: " + shaderLog(shader);
-    glDeleteShader(shader);
-    return 0;
-}
-
-}  // namespace
 
 bool CopyPass::create(const host::Image& input, std::string* error)
 {
@@ -47,22 +21,10 @@ bool CopyPass::create(const host::Image& input, std::string* error)
 
 bool CopyPass::buildProgram(std::string* error)
 {
-    const GLuint vertex = compileShader(GL_VERTEX_SHADER, benchglsl::copy_vertex, error);
-    const GLuint fragment = vertex ? compileShader(GL_FRAGMENT_SHADER, benchglsl::copy_fragment, error) : 0;
-    if (!fragment) {
-        glDeleteShader(vertex);
-        return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vertex);
-    glAttachShader(program_, fragment);
-    glLinkProgram(program_);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        if (error) *error = "copy program does not link";
+    std::string log;
+    program_ = host::linkProgram(benchglsl::copy_vertex, benchglsl::copy_fragment, &log);
+    if (!program_) {
+        if (error) *error = "copy program: " + log;
         return false;
     }
     glUseProgram(program_);

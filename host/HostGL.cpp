@@ -84,15 +84,22 @@ void GLFramebuffer::release()
 
 namespace {
 
-GLuint compileStage(GLenum type, const char* text)
+GLuint compileStage(GLenum stage, const std::string& text, std::string* log)
 {
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &text, nullptr);
+    GLuint shader = glCreateShader(stage);
+    const char* source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok)
         return shader;
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string message(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    glGetShaderInfoLog(shader, length, nullptr, message.data());
+    if (log)
+        *log += (stage == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") + message;
     glDeleteShader(shader);
     return 0;
 }
@@ -105,6 +112,35 @@ constexpr const char* kRoughFragment =
 
 }  // namespace
 
+GLuint linkProgram(const std::string& vertexText, const std::string& fragmentText, std::string* log)
+{
+    GLuint vertex = compileStage(GL_VERTEX_SHADER, vertexText, log);
+    GLuint fragment = compileStage(GL_FRAGMENT_SHADER, fragmentText, log);
+    if (!vertex || !fragment) {
+        glDeleteShader(vertex);
+        glDeleteShader(fragment);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok)
+        return program;
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::string message(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    glGetProgramInfoLog(program, length, nullptr, message.data());
+    if (log)
+        *log += "link: " + message;
+    glDeleteProgram(program);
+    return 0;
+}
+
 RoughGLState& RoughGLState::operator=(RoughGLState&& other) noexcept
 {
     std::swap(program_, other.program_);
@@ -115,22 +151,7 @@ RoughGLState& RoughGLState::operator=(RoughGLState&& other) noexcept
 bool RoughGLState::create()
 {
     release();
-    const GLuint vertex = compileStage(GL_VERTEX_SHADER, kRoughVertex);
-    const GLuint fragment = compileStage(GL_FRAGMENT_SHADER, kRoughFragment);
-    if (vertex && fragment) {
-        program_ = glCreateProgram();
-        glAttachShader(program_, vertex);
-        glAttachShader(program_, fragment);
-        glLinkProgram(program_);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-        if (!linked) {
-            glDeleteProgram(program_);
-            program_ = 0;
-        }
-    }
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
+    program_ = linkProgram(kRoughVertex, kRoughFragment);
     const uint8_t grey[4] = {90, 90, 90, 255};
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);

@@ -3,6 +3,8 @@
 // current then); destructors never touch GL.
 #include <GL/glew.h>
 
+#include <string>
+
 #include "Image.h"
 
 namespace host {
@@ -48,6 +50,10 @@ public:
 private:
     GLuint name_ = 0;
 };
+
+// Compiles and links a vertex and a fragment text into a program of the host's own; 0 with the
+// compiler's or linker's messages appended to *log on failure. The caller deletes the program.
+GLuint linkProgram(const std::string& vertexText, const std::string& fragmentText, std::string* log = nullptr);
 
 // What a rough host leaves current around its calls to a plugin: a program of its own and a
 // texture of its own on unit 0 (or the input, while a frame is processed).

@@ -8,31 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "HostGL.h"
 #include "glsl/Embedded.h"
 #include "support/GLTestSupport.h"
 
 namespace zdtest {
 namespace {
-
-GLuint compileStage(GLenum stage, const std::string& text, std::string* log)
-{
-    GLuint shader = glCreateShader(stage);
-    const char* source = text.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok)
-        return shader;
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string message(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, message.data());
-    if (log)
-        *log += (stage == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") + message;
-    glDeleteShader(shader);
-    return 0;
-}
 
 // The quad of the effect vertex program: position at location 0, uv at location 1.
 GLuint quadVertexArray()
@@ -167,31 +148,7 @@ std::string effectFragmentText(const std::string& composedText)
 
 GLuint linkProgram(const std::string& vertexText, const std::string& fragmentText, std::string* log)
 {
-    GLuint vertex = compileStage(GL_VERTEX_SHADER, vertexText, log);
-    GLuint fragment = compileStage(GL_FRAGMENT_SHADER, fragmentText, log);
-    if (!vertex || !fragment) {
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        return 0;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok)
-        return program;
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string message(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetProgramInfoLog(program, length, nullptr, message.data());
-    if (log)
-        *log += "link: " + message;
-    glDeleteProgram(program);
-    return 0;
+    return host::linkProgram(vertexText, fragmentText, log);
 }
 
 bool glslangAccepts(const std::string& text, const std::string& stage, std::string* log)

@@ -56,20 +56,13 @@ private:
     GLuint texture_ = 0;
 };
 
-struct Case {
-    const char* name;
-    std::vector<NamedValue> settings;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-const Case kCases[] = {
+const SettingsCase kCases[] = {
     {"Defaults", {}},
     {"PersonWithoutEdgeSmoothing", {{"Scope", 1.0f}, {"Edge_Smooth", 0.0f}, {"Studio_3D", 1.0f}, {"Volume_3D", 1.0f}}},
     {"MotionOnThePerson", {{"Motion_Mode", 1.0f}, {"Scope", 1.0f}, {"Amount", 0.6f}, {"Studio_3D", 1.0f}}},
 };
 
-class BadFrame : public PluginTest, public ::testing::WithParamInterface<Case> {};
+class BadFrame : public PluginTest, public ::testing::WithParamInterface<SettingsCase> {};
 
 TEST_P(BadFrame, LeavesNoTraceBeyondWhatAZeroedFrameLeaves)
 {
@@ -99,8 +92,7 @@ TEST_P(BadFrame, LeavesNoTraceBeyondWhatAZeroedFrameLeaves)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, BadFrame, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, BadFrame, ::testing::ValuesIn(kCases), settingsCaseName);
 
 }  // namespace
 }  // namespace hosttest

@@ -28,6 +28,14 @@ struct NamedValue {
 };
 constexpr NamedValue kPassThrough[] = {{"Amount", 0.0f}, {"Studio_3D", 0.0f}, {"Volume_3D", 0.0f}, {"Mix", 1.0f}};
 
+// A named set of parameter values, for tests that run once per set.
+struct SettingsCase {
+    const char* name;
+    std::vector<NamedValue> settings;
+};
+inline void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+inline std::string settingsCaseName(const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; }
+
 // Premultiplied test images, top row first. Opaque: colour gradients with a few pixels at 240
 // alpha. Translucent: alpha from 0 to 255 across the image, colour premultiplied into it.
 inline host::Image opaqueImage(int w, int h)

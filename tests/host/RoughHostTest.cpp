@@ -10,21 +10,14 @@ namespace {
 constexpr int kW = 96, kH = 54;
 constexpr int kFrames = 10;
 
-struct Case {
-    const char* name;
-    std::vector<NamedValue> settings;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-const Case kCases[] = {
+const SettingsCase kCases[] = {
     {"Defaults", {}},
     {"FinishesOnThePerson",
      {{"Scope", 1.0f}, {"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f}, {"Volume_3D", 0.5f}, {"Amount", 0.7f}}},
     {"HalfScale", {{"Render_Scale", 3.0f}, {"Inertia", 2.0f}}},
 };
 
-class RoughHost : public PluginTest, public ::testing::WithParamInterface<Case> {
+class RoughHost : public PluginTest, public ::testing::WithParamInterface<SettingsCase> {
 protected:
     static void SetUpTestSuite()
     {
@@ -77,8 +70,7 @@ TEST_P(RoughHost, GetsThePoliteHostsFramesOnMovingInput)
     careless->release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, RoughHost, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, RoughHost, ::testing::ValuesIn(kCases), settingsCaseName);
 
 }  // namespace
 }  // namespace hosttest
