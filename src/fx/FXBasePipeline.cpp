@@ -34,6 +34,16 @@ void bindOnUnit(GLuint unit, GLuint texture)
 
 float valueOr(const ffglqs::Param* p, float fallback) { return p ? p->GetValue() : fallback; }
 
+bool plausibleInput(const FFGLTextureStruct& input)
+{
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    const auto side = static_cast<FFUInt32>(std::max(limit, 1));
+    return input.Handle != 0 && input.Width != 0 && input.Height != 0 && input.HardwareWidth >= input.Width &&
+           input.HardwareHeight >= input.Height && input.HardwareWidth <= side && input.HardwareHeight <= side &&
+           glIsTexture(input.Handle);
+}
+
 GLuint makeZeroTexture()
 {
     const GLuint texture = ffglex::genTexture();
@@ -151,10 +161,9 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     if (!frameData || frameData->numInputTextures < 1 || !frameData->inputTextures || !frameData->inputTextures[0])
         return FF_FAIL;
     const FFGLTextureStruct& hostInput = *frameData->inputTextures[0];
-    // A texture name the context does not know (deleted, or another context's) cannot be bound.
-    if (hostInput.Handle == 0 || hostInput.Width == 0 || hostInput.Height == 0 ||
-        hostInput.HardwareWidth < hostInput.Width || hostInput.HardwareHeight < hostInput.Height ||
-        !glIsTexture(hostInput.Handle))
+    // A record no texture can have, or a texture name the context does not know (deleted, or
+    // another context's), fails the frame before anything is bound.
+    if (!plausibleInput(hostInput))
         return FF_FAIL;
 
     const fields::StageConfig config = stageConfig();

@@ -13,6 +13,15 @@ GLenum dataTypeFor(GLenum internalFormat)
     return internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
 }
 
+// A size GL would refuse with an error (a huge viewport, a host's absurd texture record) is
+// refused here, without one.
+bool sizeFits(int width, int height)
+{
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    return width > 0 && height > 0 && width <= limit && height <= limit;
+}
+
 }  // namespace
 
 RenderTarget::RenderTarget(RenderTarget&& other) noexcept { *this = std::move(other); }
@@ -32,7 +41,7 @@ RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept
 
 bool RenderTarget::create(int width, int height, GLenum internalFormat)
 {
-    if (framebuffer_ != 0)
+    if (framebuffer_ != 0 || !sizeFits(width, height))
         return false;
     width_ = width;
     height_ = height;

@@ -79,7 +79,11 @@ TEST_F(GpuRenderTargetTest, CreateOnAnExistingTargetFailsAndKeepsItsObjectsAndCo
 
 TEST_F(GpuRenderTargetTest, FailedCreateLeavesAnEmptyTargetAndNoObjects)
 {
-    const int sizes[][2] = {{0, 0}, {4, 0}, {-1, 4}};
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    const int sizes[][2] = {{0, 0}, {4, 0}, {-1, 4}, {limit + 1, 4}, {4, limit + 1}};
+    while (glGetError() != GL_NO_ERROR) {
+    }
     for (const auto& size : sizes) {
         SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
         RenderTarget target;
@@ -89,9 +93,8 @@ TEST_F(GpuRenderTargetTest, FailedCreateLeavesAnEmptyTargetAndNoObjects)
         EXPECT_EQ(target.width(), 0);
         EXPECT_EQ(ffglex::liveGLObjects().textures, objectsAtStart().textures);
         EXPECT_EQ(ffglex::liveGLObjects().framebuffers, objectsAtStart().framebuffers);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "refused before GL could complain";
     }
-    while (glGetError() != GL_NO_ERROR) {
-    }  // the rejected sizes leave GL errors behind on purpose
 }
 
 TEST_F(GpuRenderTargetTest, SamplingClampsToTheEdgeAndFiltersLinearly)

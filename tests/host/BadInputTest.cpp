@@ -242,6 +242,10 @@ TEST_F(BadInputTest, ProcessWithoutInput)
                                         live_->hostFramebuffer());
     host::SingleInputFrame unknownInput(FFGLTextureStruct{kSize, kSize, kSize, kSize, 987654u},
                                         live_->hostFramebuffer());
+    // Storage no texture can have (past the context's largest texture, or past the int range).
+    const FFGLTextureStruct& real = live_->inputTexture();
+    host::SingleInputFrame hugeStorage(FFGLTextureStruct{kSize, kSize, 0x80000000u, 0x80000000u, real.Handle},
+                                       live_->hostFramebuffer());
     const FFInstanceID live = live_->handle();
     expectFailures({
         {"no input textures", ffgl::FF_PROCESS_OPENGL, mixedPointer(&noInputs), live},
@@ -249,6 +253,7 @@ TEST_F(BadInputTest, ProcessWithoutInput)
         {"null first input", ffgl::FF_PROCESS_OPENGL, mixedPointer(&nullFirst), live},
         {"deleted input texture", ffgl::FF_PROCESS_OPENGL, mixedPointer(&deletedInput.frame), live},
         {"unknown input texture", ffgl::FF_PROCESS_OPENGL, mixedPointer(&unknownInput.frame), live},
+        {"impossible storage size", ffgl::FF_PROCESS_OPENGL, mixedPointer(&hugeStorage.frame), live},
     });
 }
 
