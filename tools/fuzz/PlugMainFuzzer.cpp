@@ -24,6 +24,17 @@ extern "C" FFMixed FFGL_CALL plugMain(FFUInt32 functionCode, FFMixed inputValue,
 
 namespace {
 
+// Every plugMain call of the run, reported when the fuzzer exits.
+unsigned long long g_calls = 0;
+
+FFMixed callPlugMain(FFUInt32 code, FFMixed input, FFInstanceID instance)
+{
+    ++g_calls;
+    return plugMain(code, input, instance);
+}
+
+void reportCalls() { std::fprintf(stderr, "fuzz: %llu plugMain calls\n", g_calls); }
+
 // Reads the fuzzer's bytes; past the end everything reads as zero.
 class Bytes {
 public:
@@ -164,7 +175,7 @@ public:
         // The next input starts from nothing: every live instance goes, in its own context.
         for (const Handle& h : live_) {
             g_hosts[h.context].context->makeCurrent();
-            plugMain(ffgl::FF_DEINSTANTIATE_GL, pointer(nullptr), h.id);
+            callPlugMain(ffgl::FF_DEINSTANTIATE_GL, pointer(nullptr), h.id);
         }
         g_hosts[0].context->makeCurrent();
     }
@@ -222,7 +233,7 @@ private:
         case ffgl::FF_RESIZE: {
             const FFGLViewportStruct viewport{in_.u32() % 8, in_.u32() % 8, viewportSide(), viewportSide()};
             const bool withStruct = in_.u8() < 240;
-            result = plugMain(code, pointer(withStruct ? &viewport : nullptr), code == ffgl::FF_RESIZE ? handle : nullptr);
+            result = callPlugMain(code, pointer(withStruct ? &viewport : nullptr), code == ffgl::FF_RESIZE ? handle : nullptr);
             if (code == ffgl::FF_INSTANTIATE_GL && result.PointerValue && result.PointerValue != ffgl::failPointer()) {
                 if (context == 2)
                     finding("an instance was made without a GL context");
@@ -231,7 +242,7 @@ private:
             break;
         }
         case ffgl::FF_DEINSTANTIATE_GL:
-            result = plugMain(code, integer(0, in_), handle);
+            result = callPlugMain(code, integer(0, in_), handle);
             forget(handle);
             break;
         case ffgl::FF_PROCESS_OPENGL: {
@@ -240,32 +251,32 @@ private:
             FFGLTextureStruct* inputs[2] = {&records[0], in_.u8() < 30 ? nullptr : &records[1]};
             ProcessOpenGLStruct frame{static_cast<FFUInt32>(in_.u8() % 3), in_.u8() < 20 ? nullptr : inputs, host.framebuffer.name()};
             const bool withStruct = in_.u8() < 245;
-            result = plugMain(code, pointer(withStruct ? &frame : nullptr), handle);
+            result = callPlugMain(code, pointer(withStruct ? &frame : nullptr), handle);
             break;
         }
         case ffgl::FF_SET_PARAMETER: {
             SetParameterStruct set{in_.smallOrAny(24), integer(in_.u32(), in_)};
-            result = plugMain(code, pointer(in_.u8() < 245 ? &set : nullptr), handle);
+            result = callPlugMain(code, pointer(in_.u8() < 245 ? &set : nullptr), handle);
             break;
         }
         case ffgl::FF_SET_TIME: {
             const double time = in_.u8() < 128 ? in_.u8() / 30.0 : in_.f64();
-            result = plugMain(code, pointer(in_.u8() < 245 ? &time : nullptr), handle);
+            result = callPlugMain(code, pointer(in_.u8() < 245 ? &time : nullptr), handle);
             break;
         }
         case ffgl::FF_SET_BEATINFO: {
             const SetBeatinfoStruct beat{in_.f32(), in_.f32()};
-            result = plugMain(code, pointer(in_.u8() < 245 ? &beat : nullptr), handle);
+            result = callPlugMain(code, pointer(in_.u8() < 245 ? &beat : nullptr), handle);
             break;
         }
         case ffgl::FF_SET_HOSTINFO: {
             const SetHostinfoStruct info{in_.u8() < 128 ? "host" : nullptr, in_.u8() < 128 ? "7.3" : nullptr};
-            result = plugMain(code, pointer(in_.u8() < 245 ? &info : nullptr), handle);
+            result = callPlugMain(code, pointer(in_.u8() < 245 ? &info : nullptr), handle);
             break;
         }
         case ffgl::FF_GET_RANGE: {
             GetRangeStruct range{in_.smallOrAny(24), {0, 0}};
-            result = plugMain(code, pointer(in_.u8() < 245 ? &range : nullptr), handle);
+            result = callPlugMain(code, pointer(in_.u8() < 245 ? &range : nullptr), handle);
             break;
         }
         case ffgl::FF_GET_PARAMETER_ELEMENT_NAME:
@@ -275,7 +286,7 @@ private:
                 FFUInt32 parameter, element;
                 FFMixed value;
             } element{in_.smallOrAny(24), in_.smallOrAny(16), integer(in_.u32(), in_)};
-            result = plugMain(code, pointer(in_.u8() < 245 ? &element : nullptr), handle);
+            result = callPlugMain(code, pointer(in_.u8() < 245 ? &element : nullptr), handle);
             readString(code == ffgl::FF_GET_PARAMETER_ELEMENT_NAME ? result : FFMixed{});
             break;
         }
@@ -284,31 +295,31 @@ private:
             char buffer[64] = {};
             const FFUInt32 capacity = in_.u8() % (sizeof buffer);
             GetStringStruct query{in_.smallOrAny(24), {in_.u8() < 240 ? buffer : nullptr, capacity}};
-            result = plugMain(code, pointer(in_.u8() < 245 ? &query : nullptr), handle);
+            result = callPlugMain(code, pointer(in_.u8() < 245 ? &query : nullptr), handle);
             break;
         }
         case ffgl::FF_GET_PARAMETER_EVENTS: {
             ParamEventStruct events[4] = {};
             GetParamEventsStruct query{static_cast<FFUInt32>(in_.u8() % 5), in_.u8() < 200 ? events : nullptr};
-            result = plugMain(code, pointer(in_.u8() < 245 ? &query : nullptr), handle);
+            result = callPlugMain(code, pointer(in_.u8() < 245 ? &query : nullptr), handle);
             break;
         }
         case ffgl::FF_GET_THUMBNAIL: {
             GetThumbnailStruct thumbnail{in_.u32(), in_.u32(), nullptr};
-            result = plugMain(code, pointer(in_.u8() < 245 ? &thumbnail : nullptr), handle);
+            result = callPlugMain(code, pointer(in_.u8() < 245 ? &thumbnail : nullptr), handle);
             break;
         }
         case ffgl::FF_GET_PARAMETER_NAME:
         case ffgl::FF_GET_PARAMETER_DISPLAY:
-            result = plugMain(code, integer(in_.smallOrAny(24), in_), handle);
+            result = callPlugMain(code, integer(in_.smallOrAny(24), in_), handle);
             readString(result);
             break;
         case ffgl::FF_GET_INFO:
         case ffgl::FF_GET_EXTENDED_INFO:
-            result = plugMain(code, integer(in_.u32(), in_), handle);
+            result = callPlugMain(code, integer(in_.u32(), in_), handle);
             break;
         default:  // integer arguments, or none
-            result = plugMain(code, integer(in_.smallOrAny(24), in_), handle);
+            result = callPlugMain(code, integer(in_.smallOrAny(24), in_), handle);
             break;
         }
         guard.check(code);
@@ -382,6 +393,8 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static int inputs = 0;
+    if (inputs == 0)
+        std::atexit(reportCalls);
     if (inputs++ % kInputsPerContexts == 0)
         remakeHosts();
     Bytes in(data, size);
