@@ -84,6 +84,16 @@ void GLFramebuffer::release()
 
 namespace {
 
+// A shader's or a program's info log (their queries have the same shape).
+std::string infoLog(GLuint object, PFNGLGETSHADERIVPROC getInteger, PFNGLGETSHADERINFOLOGPROC getLog)
+{
+    GLint length = 0;
+    getInteger(object, GL_INFO_LOG_LENGTH, &length);
+    std::string message(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    getLog(object, length, nullptr, message.data());
+    return message;
+}
+
 GLuint compileStage(GLenum stage, const std::string& text, std::string* log)
 {
     GLuint shader = glCreateShader(stage);
@@ -94,12 +104,9 @@ GLuint compileStage(GLenum stage, const std::string& text, std::string* log)
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok)
         return shader;
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string message(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, message.data());
     if (log)
-        *log += (stage == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") + message;
+        *log += (stage == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") +
+                infoLog(shader, glGetShaderiv, glGetShaderInfoLog);
     glDeleteShader(shader);
     return 0;
 }
@@ -131,12 +138,8 @@ GLuint linkProgram(const std::string& vertexText, const std::string& fragmentTex
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok)
         return program;
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string message(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    glGetProgramInfoLog(program, length, nullptr, message.data());
     if (log)
-        *log += "link: " + message;
+        *log += "link: " + infoLog(program, glGetProgramiv, glGetProgramInfoLog);
     glDeleteProgram(program);
     return 0;
 }
