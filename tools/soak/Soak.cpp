@@ -171,9 +171,15 @@ public:
             step(frame);
             if (frame + 1 == warmUp)
                 warmKilobytes_ = residentKilobytes();
-            if (!options_.quiet && (frame + 1) % 100 == 0)
-                std::fprintf(stderr, "soak: %d frames, %d instances live, %d GL objects, %ld kB\n", frame + 1,
-                             static_cast<int>(ffgl::liveInstanceCount()), liveObjects(), residentKilobytes());
+            if ((frame + 1) % 100 == 0) {
+                const int live = static_cast<int>(ffgl::liveInstanceCount());
+                const long kilobytes = residentKilobytes();
+                if (frame + 1 >= warmUp)
+                    sampleMemory(live, frame + 1, kilobytes);
+                if (!options_.quiet)
+                    std::fprintf(stderr, "soak: %d frames, %d instances live, %d GL objects, %ld kB\n", frame + 1,
+                                 live, liveObjects(), kilobytes);
+            }
         }
         const long endKilobytes = residentKilobytes();
         tearDown();
@@ -370,6 +376,19 @@ private:
         dispatch(ffgl::FF_DEINITIALISE, ffgl::mixedUInt(0), nullptr);
     }
 
+    // Memory depends on how many instances live (and at what sizes): samples are kept per count
+    // of live instances, first and last after warm-up, so growth shows as a rise within a count.
+    void sampleMemory(int live, int frame, long kilobytes)
+    {
+        MemorySamples& m = memory_[static_cast<size_t>(std::min(live, kMaxLive))];
+        if (m.firstFrame == 0) {
+            m.firstFrame = frame;
+            m.first = kilobytes;
+        }
+        m.lastFrame = frame;
+        m.last = kilobytes;
+    }
+
     void report(long endKilobytes) const
     {
         std::printf("soak: %d frames processed, %d instances made, %d destroyed, seed %u\n", frames_, made_,
@@ -377,6 +396,12 @@ private:
         std::printf("soak: at most %d live GL objects per live instance\n", maxObjectsPerInstance_);
         std::printf("soak: resident memory %ld kB after warm-up, %ld kB at the end (%+ld kB)\n", warmKilobytes_,
                     endKilobytes, endKilobytes - warmKilobytes_);
+        for (int live = 0; live <= kMaxLive; ++live) {
+            const MemorySamples& m = memory_[static_cast<size_t>(live)];
+            if (m.firstFrame != 0 && m.lastFrame != m.firstFrame)
+                std::printf("soak:   with %d instances live: %ld kB at frame %d, %ld kB at frame %d (%+ld kB)\n", live,
+                            m.first, m.firstFrame, m.last, m.lastFrame, m.last - m.first);
+        }
         std::printf("soak: %s\n", failures_ == 0 ? "no fault found" : (std::to_string(failures_) + " faults").c_str());
     }
 
@@ -387,6 +412,12 @@ private:
     std::vector<Parameter> parameters_;
     int failures_ = 0, frames_ = 0, made_ = 0, destroyed_ = 0, maxObjectsPerInstance_ = 0;
     long warmKilobytes_ = 0;
+    struct MemorySamples {
+        int firstFrame = 0, lastFrame = 0;
+        long first = 0, last = 0;
+    };
+    static constexpr int kMaxLive = 2 * kMaxInstancesPerContext;
+    MemorySamples memory_[kMaxLive + 1];
 };
 
 }  // namespace
