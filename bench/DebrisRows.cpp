@@ -21,8 +21,18 @@
 namespace bench {
 namespace {
 
-constexpr float kDigital = 11.0f;
-constexpr int kDigitalPreset = 9;
+// A row of the whole-frame comparison: a material, and how far through their lives its pieces are.
+struct Shower {
+    const char* label;
+    float materialOption;  // the Material parameter's value
+    int preset;
+    float lifeMin;  // lives spread from here to 1 (newborn)
+};
+
+// Digital, the automatic material, all newborn; Gas Fire, whose clouds grow the most over their
+// lives, spread from newborn to old.
+constexpr Shower kDigitalShower{"Person, Debris Digital", 11.0f, 9, 1.0f};
+constexpr Shower kGasFireShower{"Person, Gas Fire", 7.0f, 5, 0.3f};
 
 float hash(int i, int salt)
 {
@@ -30,10 +40,11 @@ float hash(int i, int salt)
     return static_cast<float>(x - std::floor(x));
 }
 
-// 96 live "Digital" pieces spread over the picture, in front of and behind the body, young enough
-// to live through every timed frame and slow enough to stay in the frame.
-debris::PieceStates showerOfPieces()
+// 96 live pieces of the shower's material spread over the picture, in front of and behind the
+// body, young enough to live through every timed frame and slow enough to stay in the frame.
+debris::PieceStates showerOfPieces(const Shower& shower)
 {
+    const debris::MaterialPreset& m = debris::preset(shower.preset);
     debris::PieceStates pieces(debris::kPieces);
     for (int i = 0; i < debris::kPieces; ++i) {
         debris::PieceState& p = pieces[static_cast<size_t>(i)];
@@ -41,9 +52,9 @@ debris::PieceStates showerOfPieces()
         p.py = 0.2f + 0.7f * hash(i, 2);
         p.vx = (hash(i, 3) - 0.5f) * 1.2f;
         p.vy = (hash(i, 4) - 0.5f) * 1.2f;
-        p.life = 1.0f;
+        p.life = shower.lifeMin + (1.0f - shower.lifeMin) * hash(i, 9);
         p.grav = 3.0f * (0.8f + 0.4f * hash(i, 5));
-        p.size = 0.008f + 0.012f * hash(i, 6);
+        p.size = m.mSizeMin + (m.mSizeMax - m.mSizeMin) * hash(i, 6);
         p.sd = 97.0f * hash(i, 7);
         p.lifeS = 1.4f;
         p.z = i % 3 == 0 ? -0.4f * hash(i, 8) : 0.6f * hash(i, 8);
@@ -61,9 +72,9 @@ void fillAtlas(const debris::DebrisTargets& targets)
     }
 }
 
-void setUpPieces(const debris::DebrisBlock& block)
+void setUpPieces(const debris::DebrisBlock& block, const Shower& shower)
 {
-    debris::writePieces(block.targets(), showerOfPieces());
+    debris::writePieces(block.targets(), showerOfPieces(shower));
     fillAtlas(block.targets());
 }
 
@@ -127,26 +138,27 @@ FFGLTextureStruct textureRecord(const host::GLTexture& texture)
     return FFGLTextureStruct{w, h, w, h, texture.name()};
 }
 
-bool makeInstance(DirectInstance& instance, const Size& size, bool withDebris)
+bool makeInstance(DirectInstance& instance, const Size& size, const Shower* shower)
 {
     return instance.create(size) && instance.setParam("Scope", 1.0f) &&
-           instance.setParam("Material", withDebris ? kDigital : 0.0f) && instance.setParam("Debris", 1.0f);
+           instance.setParam("Material", shower ? shower->materialOption : 0.0f) && instance.setParam("Debris", 1.0f);
 }
 
 // The plugin's whole frame without and with debris, in alternation with a copy frame after each,
-// so that both see the same load; with debris, 96 live pieces are set up after its first frame.
+// so that both see the same load; with debris, the shower's 96 live pieces are set up after its
+// first frame.
 struct WholeFrames {
     PairedTiming without, with;
     double added = 0;  // median of the per-frame differences, in copy passes
     int livePieces = 0;
 };
 
-WholeFrames timeWholeFrames(CopyPass& copy, const FrameCounts& counts)
+WholeFrames timeWholeFrames(CopyPass& copy, const FrameCounts& counts, const Shower& shower)
 {
     WholeFrames result;
     const Size size{copy.input().width(), copy.input().height()};
     DirectInstance plain, debrisOn;
-    if (makeInstance(plain, size, false) && makeInstance(debrisOn, size, true)) {
+    if (makeInstance(plain, size, nullptr) && makeInstance(debrisOn, size, &shower)) {
         const FFGLTextureStruct input = textureRecord(copy.input());
         std::vector<double> plainMs, debrisMs, copyMs, plainRatios, debrisRatios, added;
         bool ok = true;
@@ -156,7 +168,7 @@ WholeFrames timeWholeFrames(CopyPass& copy, const FrameCounts& counts)
             const double d = timeOnce([&] { ok = ok && debrisOn.frame(frame, input); });
             const double c2 = timeOnce([&] { copy.drawFrame(); });
             if (frame == 0) {
-                setUpPieces(debrisOn.effect().Debris());
+                setUpPieces(debrisOn.effect().Debris(), shower);
                 result.without.firstMs = p;
                 result.with.firstMs = d;
             }
@@ -193,7 +205,7 @@ struct LoneBlock {
         if (!quad.initialise() || !field.create(480, 270, GL_RGBA16F) || !host.create(size.width, size.height, GL_RGBA8))
             return false;
         field.clear();
-        in.material = &debris::preset(kDigitalPreset);
+        in.material = &debris::preset(kDigitalShower.preset);
         in.amount = 1.0f;
         in.maskField = in.physField = in.motionField = field.texture();
         in.viewport[2] = size.width;
@@ -205,7 +217,7 @@ struct LoneBlock {
             ffglex::ScopedFramebufferBinding bind(block.effectTarget()->framebuffer());
             glClearBufferfv(GL_COLOR, 0, opaque);
         }
-        setUpPieces(block);
+        setUpPieces(block, kDigitalShower);
         return true;
     }
     void release()
@@ -253,15 +265,17 @@ void printPassRows(const std::string& sizeText, CopyPass& copy, const FrameCount
 void runDebrisRows(const Size& size, CopyPass& copy, const FrameCounts& counts)
 {
     const std::string sizeText = sizeLabel(size);
-    const WholeFrames frames = timeWholeFrames(copy, counts);
-    if (!frames.without.ok || !frames.with.ok) {
-        printFailedRow(sizeText, "debris", "the plugin failed a frame");
-        return;
+    for (const Shower& shower : {kDigitalShower, kGasFireShower}) {
+        const WholeFrames frames = timeWholeFrames(copy, counts, shower);
+        if (!frames.without.ok || !frames.with.ok) {
+            printFailedRow(sizeText, shower.label, "the plugin failed a frame");
+            continue;
+        }
+        printTableRow(sizeText, "Person, no debris", frames.without);
+        printTableRow(sizeText, shower.label, frames.with);
+        std::printf("%-11s %-22s %+9.1fx copy passes, %d live pieces after the timed frames\n", sizeText.c_str(),
+                    "debris block adds", frames.added, frames.livePieces);
     }
-    printTableRow(sizeText, "Person, no debris", frames.without);
-    printTableRow(sizeText, "Person, Debris Digital", frames.with);
-    std::printf("%-11s %-22s %+9.1fx copy passes, %d live pieces after the timed frames\n", sizeText.c_str(),
-                "debris block adds", frames.added, frames.livePieces);
     printPassRows(sizeText, copy, counts);
 }
 

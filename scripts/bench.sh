@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the plugins and the benchmarks (Release) and prints their tables: bench_frame (ZedoDovo
 # and the EchoTrail example driven through plugMain at 1280x720, 1920x1080 and 3840x2160, and at
-# 1920x1080 what debris with 96 live pieces adds to a ZedoDovo frame, with the debris passes one by
-# one) and, when built, bench_fields (the analysis stage alone) and bench_temporal (the temporal
-# passes alone, with the example's settings). Arguments go to bench_frame, e.g. --sizes 1920x1080
-# --frames 10.
+# 1920x1080 what debris with 96 live pieces of Digital and of Gas Fire adds to a ZedoDovo frame,
+# with the debris passes one by one) and, when built, bench_fields (the analysis stage alone) and
+# bench_temporal (the temporal passes alone, with the example's settings). Arguments go to
+# bench_frame, e.g. --sizes 1920x1080 --frames 10.
 # BUILD_DIR picks another build directory (default build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."

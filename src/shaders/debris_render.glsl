@@ -56,6 +56,11 @@ Projection projectPiece(vec4 s0, vec4 s2, vec4 s3)
     return p;
 }
 
+// The melt of the last half of life, from 0 to 1.
+float meltOf(float life) { return 1.0 - smoothstep(0.0, 0.5, life); }
+// A piece's half-extent now: grown over its life, swollen by the melt.
+float sizeNow(Projection pr, float life) { return pr.sz0 * (1.0 + mExpand * (1.0 - life)) * (1.0 + 0.35 * meltOf(life)); }
+
 // Pieces lower than 0.23 cast a soft contact shadow on the floor band.
 bool castsFloorShadow(vec4 s0) { return s0.y - 0.03 < 0.2; }
 float shadowSpread(float sz0) { return max(sz0 * sz0 * 2.0, 1e-6); }
@@ -110,8 +115,8 @@ void addPiece(int i, Pixel px, inout Layers L)
 
     float age = (1.0 - S1.x) * mLife;
     float ph = S2.y;
-    float endB = 1.0 - smoothstep(0.0, 0.5, S1.x);  // the melt of the last half of life
-    float sz = pr.sz0 * (1.0 + mExpand * (1.0 - S1.x)) * (1.0 + 0.35 * endB);
+    float endB = meltOf(S1.x);
+    float sz = sizeNow(pr, S1.x);
     vec2 dp = dp0 - vec2(mFlutA / max(mFlutW, 1e-3) * sin(mFlutW * age + ph), 0.0) * pr.persp;
     // One frame of shutter squeezes the footprint along the travel, so the piece looks stretched.
     float blurLen = pr.spd * lastDt * 0.5 / max(sz, 1e-4);
