@@ -134,7 +134,7 @@ int LiveWindow::height() const
 void LiveWindow::resize(int width, int height)
 {
     glfwSetWindowSize(window_, width, height);
-    for (int i = 0; i < 50 && (this->width() != width || this->height() != height); ++i) {
+    for (int i = 0; i < 300 && (this->width() != width || this->height() != height); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         glfwPollEvents();
     }
