@@ -17,12 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Bodies that build for both plugins (EchoTrail's pre-pass and state programs need fxPre and
-// fxState): one colour everywhere.
-std::string flatBody(const char* colour)
+// fxState) and draw one colour everywhere: in the main program directly, or through the pre-pass
+// and the state pass, so that the frame shows the colour only when all three were rebuilt.
+std::string flatBody(const char* colour, bool throughTemporalPasses = false)
 {
-    return std::string("vec4 fxPre(vec2 p) { return vec4(0.0); }\n"
-                       "vec4 fxState(vec2 p) { return vec4(0.0); }\n"
-                       "void main() { fragColor = ") + colour + "; }\n";
+    return std::string("vec4 fxPre(vec2 p) { return ") + colour + "; }\n" +
+           "vec4 fxState(vec2 p) { return preAt(p); }\n" +
+           "void main() { fragColor = " + (throughTemporalPasses ? "stateAt(i_uv / maxUV)" : colour) + "; }\n";
 }
 // Line 3 lacks its semicolon.
 const char* const kBrokenBody = "vec4 fxPre(vec2 p) { return vec4(0.0); }\n"
@@ -107,16 +108,16 @@ bool allPixels(const host::Image& image, uint8_t r, uint8_t g, uint8_t b)
 
 // Both plugins: the file name is the one the body was embedded from.
 template <class Test>
-void reloadsTheBodyWhenItsFileChanges(Test& test, const std::string& fileName)
+void reloadsTheBodyWhenItsFileChanges(Test& test, const std::string& fileName, bool temporal)
 {
     LogCapture log;
-    test.writeBody(fileName, flatBody("vec4(0.0, 0.5, 0.0, 1.0)"));
+    test.writeBody(fileName, flatBody("vec4(0.0, 0.5, 0.0, 1.0)", temporal));
     host::PluginInstance* instance = test.instanceWithFolder(true);
     ASSERT_TRUE(instance);
     EXPECT_TRUE(allPixels(test.frame(*instance), 0, 128, 0)) << "the folder's body from the first frame on";
     EXPECT_NE(log.take().find("reloaded " + test.folder_ + "/" + fileName), std::string::npos);
 
-    test.writeBody(fileName, flatBody("vec4(0.0, 0.0, 0.5, 1.0)"));
+    test.writeBody(fileName, flatBody("vec4(0.0, 0.0, 0.5, 1.0)", temporal));
     waitForTheNextLook();
     EXPECT_TRUE(allPixels(test.frame(*instance), 0, 0, 128)) << "the changed body on the next frame";
 
@@ -130,7 +131,7 @@ void reloadsTheBodyWhenItsFileChanges(Test& test, const std::string& fileName)
     EXPECT_TRUE(allPixels(test.frame(*instance), 0, 0, 128));
     EXPECT_EQ(log.take(), "") << "a broken body is reported once, not every look";
 
-    test.writeBody(fileName, flatBody("vec4(0.5, 0.0, 0.0, 1.0)"));
+    test.writeBody(fileName, flatBody("vec4(0.5, 0.0, 0.0, 1.0)", temporal));
     waitForTheNextLook();
     EXPECT_TRUE(allPixels(test.frame(*instance), 128, 0, 0)) << "a mended body takes over again";
 }
@@ -140,12 +141,12 @@ using EchoTrailReload = ReloadTest<kExamplePath>;
 
 TEST_F(ZedoDovoReload, ReloadsTheBodyWhenItsFileChanges)
 {
-    reloadsTheBodyWhenItsFileChanges(*this, "zedodovo_body.glsl");
+    reloadsTheBodyWhenItsFileChanges(*this, "zedodovo_body.glsl", false);
 }
 
 TEST_F(EchoTrailReload, ReloadsTheBodyAndItsTemporalProgramsWhenItsFileChanges)
 {
-    reloadsTheBodyWhenItsFileChanges(*this, "echotrail_body.glsl");
+    reloadsTheBodyWhenItsFileChanges(*this, "echotrail_body.glsl", true);
 }
 
 TEST_F(ZedoDovoReload, WithoutTheVariableOrTheFileTheEmbeddedBodyDraws)

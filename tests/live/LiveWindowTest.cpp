@@ -126,8 +126,9 @@ double share(const host::Image& image, Test test)
 
 TEST_F(LiveWindowTest, ShowsTheRenderersFramesOverTheCheckerboardWithThePanelBeside)
 {
-    const Outcome r = live("# the glitch at full strength, then the input back\n"
+    const Outcome r = live("# the glitch at full strength, a new pattern every 0.1 s, then the input back\n"
                        "set Amount 1\n"
+                       "set Rate 10\n"
                        "frames 3\n"
                        "output " + path("a.png") + "\n"
                        "window " + path("window.png") + "\n"
@@ -138,7 +139,7 @@ TEST_F(LiveWindowTest, ShowsTheRenderersFramesOverTheCheckerboardWithThePanelBes
                        "256x192");
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     const host::Image a = load("a.png"), b = load("b.png"), window = load("window.png");
-    EXPECT_EQ(largestDifference(a, rendered("--set Amount=1", "256x192", 2)), 0)
+    EXPECT_EQ(largestDifference(a, rendered("--set Amount=1 --set Rate=10", "256x192", 2)), 0)
         << "the live window sends the renderer's plugMain calls";
     EXPECT_LE(largestDifference(b, host::GeneratedClip::render(256, 192, 3.0 / 30.0)), 2)
         << "Mix 0 gives back the built-in clip's fourth frame (through a PNG's straight alpha)";
@@ -151,7 +152,7 @@ TEST_F(LiveWindowTest, ShowsTheRenderersFramesOverTheCheckerboardWithThePanelBes
     const host::Image panel = region(window, 256, kPanelWidth);
     EXPECT_GT(share(panel, [](int r, int g, int b) { return std::max({r, g, b}) < 70; }), 0.4) << "the panel's ground";
     EXPECT_GT(share(panel, [](int r, int g, int b) { return std::min({r, g, b}) > 180; }), 0.01) << "its text";
-    EXPECT_GT(share(panel, [](int r, int g, int b) { return b > 120 && b > r + 40; }), 0.01) << "its widgets";
+    EXPECT_GT(share(panel, [](int r, int, int b) { return b > 120 && b > r + 40; }), 0.01) << "its widgets";
 }
 
 TEST_F(LiveWindowTest, ResizingTheWindowResizesTheOutputAndKeysAct)
