@@ -3,6 +3,7 @@
 // does not compile leaves the last good programs drawing and says why, with the line of the body
 // file, through the host's log; without the variable the folder is never read.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,7 +44,11 @@ public:
             text_ += message + "\n";
         });
     }
-    ~LogCapture() { host::PluginLibrary::setLogHandler(nullptr); }
+    ~LogCapture()
+    {
+        host::PluginLibrary::setLogHandler(
+            [](const std::string& message) { std::fprintf(stderr, "[plugin] %s\n", message.c_str()); });
+    }
     std::string take()
     {
         std::lock_guard<std::mutex> lock(mutex_);
