@@ -56,12 +56,15 @@ bool probeMedia(const std::string& path, MediaProbe* probe, std::string* error)
 }
 
 std::unique_ptr<FfmpegSource> FfmpegSource::open(const std::string& path, const MediaProbe& probe, int width,
-                                                 int height, double fps, int maxFrames, std::string* error)
+                                                 int height, double fps, int maxFrames, std::string* error,
+                                                 const std::vector<std::string>& inputOptions)
 {
     const bool still = probe.fps <= 0 || probe.duration <= 0;
-    const std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-nostdin", "-i", path,
-                                           "-vf", fitFilter(width, height, fps, still), "-f", "rawvideo",
+    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-nostdin"};
+    argv.insert(argv.end(), inputOptions.begin(), inputOptions.end());
+    const std::vector<std::string> rest = {"-i", path, "-vf", fitFilter(width, height, fps, still), "-f", "rawvideo",
                                            "-pix_fmt", "rgba", "-"};
+    argv.insert(argv.end(), rest.begin(), rest.end());
     std::unique_ptr<FfmpegSource> source(new FfmpegSource());
     source->ffmpeg_ = ChildProcess::start(argv, ChildProcess::Pipe::FromChild, error);
     if (!source->ffmpeg_)

@@ -20,9 +20,11 @@ bool probeMedia(const std::string& path, MediaProbe* probe, std::string* error);
 
 class FfmpegSource : public FrameSource {
 public:
-    // maxFrames < 0: the whole file (a still then yields one frame).
+    // maxFrames < 0: the whole file (a still then yields one frame). inputOptions go to ffmpeg
+    // right before its input ("-stream_loop -1" loops a video, "-f v4l2" reads a camera).
     static std::unique_ptr<FfmpegSource> open(const std::string& path, const MediaProbe& probe, int width,
-                                              int height, double fps, int maxFrames, std::string* error);
+                                              int height, double fps, int maxFrames, std::string* error,
+                                              const std::vector<std::string>& inputOptions = {});
     bool next(Image& frame) override;
     int frameCount() const override { return expected_; }
     std::string error() const override { return error_; }

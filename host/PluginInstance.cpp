@@ -156,6 +156,20 @@ float PluginInstance::param(FFUInt32 index) const
     return asFloat(plugin_.call(ffgl::FF_GET_PARAMETER, plugin_.integer(index), handle_));
 }
 
+bool PluginInstance::setText(FFUInt32 index, const std::string& text)
+{
+    SetParameterStruct set{};
+    set.ParameterNumber = index;
+    set.NewParameterValue = mixedPointer(text.c_str());
+    return plugin_.callWith(ffgl::FF_SET_PARAMETER, &set, handle_) == ffgl::FF_SUCCESS;
+}
+
+std::string PluginInstance::text(FFUInt32 index) const
+{
+    const FFMixed result = plugin_.call(ffgl::FF_GET_PARAMETER, plugin_.integer(index), handle_);
+    return isFailPointer(result) ? std::string() : copyBoundedString(result.PointerValue, kTextLimit);
+}
+
 bool PluginInstance::setTime(double seconds)
 {
     return plugin_.callWith(ffgl::FF_SET_TIME, &seconds, handle_) == ffgl::FF_SUCCESS;

@@ -46,6 +46,10 @@ public:
     bool setParam(FFUInt32 index, float value);
     bool setParam(const std::string& name, float value);
     float param(FFUInt32 index) const;  // code 9, as the plugin holds it
+    // Text and file parameters: the text goes over as a pointer valid during the call (code 8);
+    // the plugin's copy comes back through code 9 (empty when it gives none).
+    bool setText(FFUInt32 index, const std::string& text);
+    std::string text(FFUInt32 index) const;
     bool setTime(double seconds);
     bool setBeat(float bpm, float barPhase);
     bool resize(int width, int height);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the project needs from Debian's packages. Idempotent.
-#   scripts/setup.sh               Linux build, tests, renderer
+#   scripts/setup.sh               Linux build, tests, renderer and its live window (GLFW, Dear
+#                                  ImGui; Xvfb for the window's tests)
 #   scripts/setup.sh --windows     also the MinGW cross build and Wine
 #   scripts/setup.sh --sanitizers  also clang and its sanitizer and libFuzzer runtimes
 # (the two may be given together)
@@ -11,6 +12,7 @@ linux_pkgs=(
   libglew-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgl-dev libopengl-dev
   libgtest-dev libgmock-dev
   glslang-tools ffmpeg
+  libglfw3-dev libimgui-dev xvfb xauth
 )
 windows_pkgs=(g++-mingw-w64-x86-64 wine wine64 xvfb xauth dpkg-dev)
 sanitizer_pkgs=(clang-14 libclang-rt-14-dev)

@@ -30,7 +30,7 @@ DUZA_EchoTrail::DUZA_EchoTrail()
     EnablePre(kPre);
     EnableState(kState);
     EnableHistory(kEchoCount, kHistory);
-    SetupFX(echotrail::echotrail_body, kNo3D, kNoAutoMaterial, kMaskPresetPersonAlpha);
+    SetupFX(echotrail::file::echotrail_body, kNo3D, kNoAutoMaterial, kMaskPresetPersonAlpha);
 }
 
 DUZA_EchoTrail::~DUZA_EchoTrail() = default;

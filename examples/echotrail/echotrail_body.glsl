@@ -56,10 +56,14 @@ vec4 etEcho(sampler2D echo, int rank, vec2 uv)
     return vec4(mix(e.rgb, etTint() * e.a, 0.35), e.a) * weight;
 }
 
+// The trail, the echoes and the glow are read at i_uv, which the framework shifts with
+// the body's motion: they drift and overshoot with it. The body itself and the input that Mix
+// blends back to stay in place (ownPM): at Mix 0 the input comes back untouched.
 void main()
 {
     vec2 uv = i_uv / maxUV;
-    vec4 body = etKeyed(srcPM(uv));
+    vec4 source = ownPM();
+    vec4 body = etKeyed(source);
     vec4 fx = stateAt(uv) * min(1.0, 3.0 * Trail);
     fx = over(etEcho(echoTex3, 3, uv), fx);
     fx = over(etEcho(echoTex2, 2, uv), fx);
@@ -68,5 +72,5 @@ void main()
     float glow = smoothstep(0.0, 0.5, preAt(uv).a) * Glow;
     fx = over(vec4(etTint(), 1.0) * glow, fx);
     fx = over(body, fx);
-    fragColor = safePM(mix(srcPM(uv), fx, Mix));
+    fragColor = safePM(mix(source, fx, Mix));
 }

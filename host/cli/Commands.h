@@ -11,6 +11,9 @@ namespace cli {
 int runInfo(const std::vector<std::string>& args);
 int runRender(const std::vector<std::string>& args);
 int runSheet(const std::vector<std::string>& args);
+#ifdef ZD_HAVE_LIVE
+int runLive(const std::vector<std::string>& args);
+#endif
 
 // A current headless context with GL loaded, or nullptr with a message.
 std::unique_ptr<host::GLContext> openContext(std::string* error);

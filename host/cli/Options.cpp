@@ -92,6 +92,8 @@ const char* const kUsage = R"(usage:
   ffgl-render info <plugin>
   ffgl-render render <plugin> [options]
   ffgl-render sheet <plugin> [options]
+  ffgl-render live <plugin> [--input FILE | --camera DEVICE] [--size WxH] [--script FILE]
+                            [--fps N] [--bpm N]      (Linux builds)
 
 render options:
   --input PATH        image or video to process (ffmpeg decodes it; .pam is read directly);
@@ -123,6 +125,17 @@ sheet options (a contact sheet: the built-in clip under several settings, one la
   --cell CELL         "Label|Name=value,Name=value": one cell, repeatable, settings on top of
                       the defaults; without --cell a built-in set of settings is shown
   --bpm N, --quiet    as for render
+
+live options (a window with the output over a checkerboard and a control panel):
+  --input FILE        a video or image ffmpeg reads, looping (default: the built-in clip)
+  --camera DEVICE     a V4L2 camera through ffmpeg, e.g. /dev/video0
+  --size WxH          the plugin's output size (default 640x360); the window adds the panel
+  --script FILE       run commands instead of a person: set NAME VALUE, frames N,
+                      output FILE.png, window FILE.png, size WxH, key NAME, quit
+  --fps N             the frame interval of steps and scripts (default 30)
+  --bpm N             the tempo to start with (default 120)
+  keys: space play/pause, right step, S save PNG, R reset parameters, F full screen,
+        Q or Escape quit
 
 output formats:
 )";

@@ -35,6 +35,10 @@ int main(int argc, char** argv)
         return cli::runRender(rest);
     if (command == "sheet")
         return cli::runSheet(rest);
+#ifdef ZD_HAVE_LIVE
+    if (command == "live")
+        return cli::runLive(rest);
+#endif
     const bool asked = command == "help" || command == "--help" || command == "-h";
     std::fprintf(asked ? stdout : stderr, "%s%s", cli::kUsage, host::describeOutputFormats().c_str());
     return asked ? 0 : 2;

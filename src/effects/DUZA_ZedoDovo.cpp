@@ -33,7 +33,7 @@ DUZA_ZedoDovo::DUZA_ZedoDovo()
 {
     for (const RangeSpec& p : kParameters)
         AddParam(ParamRange::Create(p.name, p.value, {p.min, p.max}));
-    SetupFX(glsl::zedodovo_body, kMake3D, kAutoMaterialDigital, kMaskPresetFullFrameAlpha);
+    SetupFX(glsl::file::zedodovo_body, kMake3D, kAutoMaterialDigital, kMaskPresetFullFrameAlpha);
 }
 
 DUZA_ZedoDovo::~DUZA_ZedoDovo() = default;

@@ -22,8 +22,8 @@ bool MotionHistory::ensureTargets(const FieldSize& size)
 
 void MotionHistory::releaseTargets() { pair_.release(); }
 
-void MotionHistory::run(GLuint current, GLuint previous, bool stabilisationDone, float motionSens, float decay,
-                        const ffglex::ScreenQuad& quad)
+void MotionHistory::run(GLuint current, GLuint previous, float maxU, float maxV, bool stabilisationDone,
+                        float motionSens, float decay, const ffglex::ScreenQuad& quad)
 {
     const ffglex::RenderTarget& target = pair_.next();
     {
@@ -31,6 +31,7 @@ void MotionHistory::run(GLuint current, GLuint previous, bool stabilisationDone,
         program_.setInt("curTex", 0);
         program_.setInt("prevTex", 1);
         program_.setInt("histTex", 2);
+        program_.setVec2("maxUV", maxU, maxV);
         program_.setVec2("texel", 1.0f / target.width(), 1.0f / target.height());
         program_.setFloat("thr", historyThreshold(motionSens));
         program_.setFloat("decay", decay);

@@ -19,10 +19,11 @@ public:
     void releaseTargets();
     void restartWarmUp() { warm_.restart(); }
 
-    // current/previous: the stabilised frames of this and the previous frame. stabilisationDone:
-    // the stabilisation warm-up, already stepped this frame, is over.
-    void run(GLuint current, GLuint previous, bool stabilisationDone, float motionSens, float decay,
-             const ffglex::ScreenQuad& quad);
+    // current/previous: the stabilised frames of this and the previous frame, whose part maxU x
+    // maxV holds the image. stabilisationDone: the stabilisation warm-up, already stepped this
+    // frame, is over.
+    void run(GLuint current, GLuint previous, float maxU, float maxV, bool stabilisationDone, float motionSens,
+             float decay, const ffglex::ScreenQuad& quad);
 
     GLuint texture() const { return pair_.current().exists() ? pair_.current().texture() : 0; }
 

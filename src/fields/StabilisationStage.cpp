@@ -23,9 +23,10 @@ GLuint StabilisationStage::run(const FrameInputs& in, const StageConfig& config,
         return in.input->Handle;
     const bool historyReady = motionOn && prepareHistory(size);
 
-    stabilisationPass(in.input->Handle, amin, quad);
+    stabilisationPass(in.input->Handle, in.maxU, in.maxV, amin, quad);
     if (historyReady)
-        history_.run(pair_.current().texture(), pair_.next().texture(), warm_.done(), in.motionSens, decay, quad);
+        history_.run(pair_.current().texture(), pair_.next().texture(), in.maxU, in.maxV, warm_.done(), in.motionSens,
+                     decay, quad);
     return pair_.current().texture();
 }
 
@@ -60,12 +61,14 @@ bool StabilisationStage::prepareHistory(const FieldSize& size)
     return history_.programReady() && history_.ensureTargets(size);
 }
 
-void StabilisationStage::stabilisationPass(GLuint input, float amin, const ffglex::ScreenQuad& quad)
+void StabilisationStage::stabilisationPass(GLuint input, float maxU, float maxV, float amin,
+                                           const ffglex::ScreenQuad& quad)
 {
     {
         FieldPass pass(pair_.next(), program_, {input, pair_.current().texture()});
         program_.setInt("inputTexture", 0);
         program_.setInt("prevTex", 1);
+        program_.setVec2("maxUV", maxU, maxV);
         program_.setFloat("amin", amin);
         program_.setFloat("warm", warm_.flag());
         quad.draw();

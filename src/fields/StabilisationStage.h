@@ -27,7 +27,7 @@ private:
     void noteSwitches(bool motionOn);
     bool ensureTargets(const FieldSize& size);
     bool prepareHistory(const FieldSize& size);
-    void stabilisationPass(GLuint input, float amin, const ffglex::ScreenQuad& quad);
+    void stabilisationPass(GLuint input, float maxU, float maxV, float amin, const ffglex::ScreenQuad& quad);
 
     ffglex::Shader program_;
     TargetPair pair_;

@@ -7,10 +7,16 @@ namespace fx {
 namespace {
 
 const char* const kMainName = "void main()";
+// Both results are stored (the state from frame to frame): signed, within half-float range, and a
+// NaN or infinite channel stored as 0 so that one bad value does not live on.
 const char* const kVariantMainLine[] = {
-    "\nvoid main() { fragColor = clamp( fxPre( i_uv / maxUV ), vec4( -65000.0 ), vec4( 65000.0 ) ); }\n",
-    "\nvoid main() { fragColor = clamp( fxState( i_uv / maxUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }\n",
+    "\nvoid main() { fragColor = fxStorable( fxPre( i_uv / maxUV ) ); }\n",
+    "\nvoid main() { fragColor = fxStorable( fxState( i_uv / maxUV ) ); }\n",
 };
+const char* const kStorable =
+    "\nvec4 fxStorable(vec4 v)\n{\n"
+    "    bvec4 bad = equal(floatBitsToUint(v) & 0x7f800000u, uvec4(0x7f800000u));\n"
+    "    return clamp(mix(v, vec4(0.0), bad), vec4(-65000.0), vec4(65000.0));\n}\n";
 
 // Globals every composed program shares; the main program also reads the inertia inputs.
 const char* const kSharedGlobals = "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n";
@@ -47,7 +53,7 @@ std::string composeVariant(const std::string& body, Variant variant)
     replaceFirst(edited, kMainName, "void fxUnusedMainVek()");
     const char* define = variant == Variant::PrePass ? "FX_PRE" : "FX_STATE";
     return defineLine(define, true) + kSharedGlobals
-           + hardenedProgram(edited, kVariantMainLine[static_cast<int>(variant)]);
+           + hardenedProgram(edited, (std::string(kStorable) + kVariantMainLine[static_cast<int>(variant)]).c_str());
 }
 
 }  // namespace

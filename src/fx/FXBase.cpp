@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fx/BodyLines.h"
 #include "fx/Composition.h"
 #include "glsl/Embedded.h"
 
@@ -20,15 +21,21 @@ void FXBase::SetupFX(const std::string& body, int make3D, int autoMaterialPreset
     setDisplayNames();
 
     genericInertia_ = !fx::bodyUsesPhysics(body);
-    fx::CompositionSwitches switches;
-    switches.genericInertia = genericInertia_;
-    switches.make3D = make3D_;
-    switches.motionReveal = motionControls_;
-    switches.brand = brand_;
-    SetFragmentShader(fx::composeMainText(body, switches));
+    switches_.genericInertia = genericInertia_;
+    switches_.make3D = make3D_;
+    switches_.motionReveal = motionControls_;
+    switches_.brand = brand_;
+    // Compiler messages count the body's lines as its file does.
+    SetFragmentShader(fx::composeMainText(fx::withBodyLineNumbers(body), switches_));
     body_ = body;
     composeVariantTexts();
     findFrameworkParameters();
+}
+
+void FXBase::SetupFX(const embedded::GlslFile& body, int make3D, int autoMaterialPreset, int maskPreset)
+{
+    SetupFX(std::string(body.text), make3D, autoMaterialPreset, maskPreset);
+    bodyReload_.watch(body.name);
 }
 
 void FXBase::EnablePre(const fx::PreSettings& settings)
@@ -54,9 +61,9 @@ void FXBase::composeVariantTexts()
     if (body_.empty())
         return;
     if (temporal_.settings().pre && preText_.empty())
-        preText_ = fx::composePrePassText(body_);
+        preText_ = fx::composePrePassText(fx::withBodyLineNumbers(body_));
     if (temporal_.settings().state && stateText_.empty())
-        stateText_ = fx::composeStateText(body_);
+        stateText_ = fx::composeStateText(fx::withBodyLineNumbers(body_));
 }
 
 void FXBase::findFrameworkParameters()

@@ -10,8 +10,11 @@
 #include "ffgl/ffglqs/Effect.h"
 #include "fields/AnalysisFields.h"
 #include "fields/InputGuard.h"
+#include "fx/BodyReload.h"
+#include "fx/Composition.h"
 #include "fx/RenderScale.h"
 #include "fx/TemporalPasses.h"
+#include "glsl/Embedded.h"
 #include "gpu/TargetPool.h"
 
 class FXBase : public ffglqs::Effect {
@@ -50,11 +53,15 @@ public:
 protected:
     // Mask presets: 1 = Person scope keyed on luma; 2 = Full Frame on alpha; others = Person on alpha.
     void SetupFX(const std::string& body, int make3D, int autoMaterialPreset, int maskPreset);
+    // A body embedded from a .glsl file (`glsl::file::name`): the same, and with FX_SHADER_DIR set
+    // the effect reloads its body from that folder's file of the same name while it runs.
+    void SetupFX(const embedded::GlslFile& body, int make3D, int autoMaterialPreset, int maskPreset);
 
     // Temporal passes, switched on in the effect's constructor (before or after SetupFX, always
     // before GL initialise): a reduced-size pre-pass drawn with the body's fxPre, state memory
-    // updated with its fxState, and 1 to 4 echoes of past input frames. An effect parameter named
-    // Delay sets the seconds between echo captures.
+    // updated with its fxState, and 1 to 4 echoes of past input frames (EnableHistory(0) switches
+    // the echoes off again). An effect parameter named Delay, added before or after SetupFX, sets
+    // the seconds between echo captures.
     void EnablePre(const fx::PreSettings& settings = {});
     void EnableState(const fx::StateSettings& settings = {});
     void EnableHistory(int echoCount, const fx::HistorySettings& settings = {});
@@ -73,12 +80,20 @@ private:
     void setDisplayNames();
     void findFrameworkParameters();
     void composeVariantTexts();
+    // ---- body reload (FXBaseReload.cpp)
+    struct BodyPrograms;
+    void restartBodyReload();
+    // Rebuilds the body's programs from its file when that changed; true when they were replaced.
+    bool reloadBody();
+    bool buildBodyPrograms(const std::string& body, BodyPrograms& programs, std::string& failure);
 
     bool motionControls_ = false;
     bool genericInertia_ = true;
     bool make3D_ = false;
     int autoMaterialPreset_ = 0;
+    fx::CompositionSwitches switches_;
     std::string body_;  // as the effect gave it, for variants switched on after SetupFX
+    fx::BodyReload bodyReload_;
     std::string preText_;
     std::string stateText_;
 

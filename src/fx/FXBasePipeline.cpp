@@ -81,6 +81,7 @@ fields::StageConfig FXBase::stageConfig() const
 
 FFResult FXBase::Init()
 {
+    findFrameworkParameters();  // again: an effect may add its Delay after SetupFX
     const fields::StageConfig config = stageConfig();
     // The temporal programs sit between the leading and trailing field programs.
     const auto withHeader = [this](const std::string& text) { return text.empty() ? text : BuildFragmentText(text); };
@@ -89,7 +90,11 @@ FFResult FXBase::Init()
         !fields_.buildTrailingPrograms(config))
         return FF_FAIL;
     zeroTexture_ = makeZeroTexture();
-    return zeroTexture_ ? FF_SUCCESS : FF_FAIL;
+    if (!zeroTexture_)
+        return FF_FAIL;
+    restartBodyReload();
+    reloadBody();
+    return FF_SUCCESS;
 }
 
 void FXBase::Clean()
@@ -165,6 +170,10 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     // another context's), fails the frame before anything is bound.
     if (!plausibleInput(hostInput))
         return FF_FAIL;
+    if (reloadBody()) {  // the new main program needs the uniforms the SDK set on the old one
+        glUseProgram(shader.program());
+        SendUniforms(shader);
+    }
 
     const fields::StageConfig config = stageConfig();
     if (!fields_.ensureTargets(fields::fieldSizeFor(currentViewport.width, currentViewport.height), config))

@@ -1,5 +1,7 @@
 #include "fx/PrePass.h"
 
+#include <utility>
+
 #include "fields/FieldPass.h"
 #include "fx/ComposedPass.h"
 #include "glsl/Embedded.h"
@@ -53,6 +55,12 @@ void PrePass::unbindMainPass()
     glActiveTexture(GL_TEXTURE0 + kUnitPreTex);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE1);
+}
+
+void PrePass::replaceProgram(ffglex::Shader&& program)
+{
+    program_.release();
+    program_ = std::move(program);
 }
 
 void PrePass::release()

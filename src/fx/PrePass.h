@@ -32,6 +32,8 @@ public:
     // preTex = unit 4 and preTexel on the bound program (whose pass binds the texture).
     void setSamplerUniforms(ffglex::Shader& program) const;
 
+    // Takes over a program built from a reloaded body; the one it held is released.
+    void replaceProgram(ffglex::Shader&& program);
     bool built() const { return program_.isCompiled(); }
     bool ready() const { return size_.width > 0; }
     PassSize size() const { return size_; }

@@ -1,5 +1,7 @@
 #include "fx/StateMemory.h"
 
+#include <utility>
+
 #include "fields/FieldPass.h"
 #include "fx/ComposedPass.h"
 #include "glsl/Embedded.h"
@@ -78,6 +80,12 @@ void StateMemory::unbindMainPass()
     glActiveTexture(GL_TEXTURE0 + kUnitStateTex);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE1);
+}
+
+void StateMemory::replaceProgram(ffglex::Shader&& program)
+{
+    program_.release();
+    program_ = std::move(program);
 }
 
 void StateMemory::release()

@@ -33,6 +33,8 @@ public:
     void bindForMainPass(ffglex::Shader& main) const;
     static void unbindMainPass();
 
+    // Takes over a program built from a reloaded body; the one it held is released.
+    void replaceProgram(ffglex::Shader&& program);
     bool built() const { return program_.isCompiled(); }
     bool ready() const { return size_.width > 0; }
     PassSize size() const { return size_; }

@@ -27,6 +27,14 @@ bool TemporalPasses::buildPrograms(const std::string& stateFragment, const std::
            (settings_.echoCount <= 0 || history_.build(settings_.echoCount, settings_.history));
 }
 
+void TemporalPasses::replacePrograms(ffglex::Shader&& state, ffglex::Shader&& pre)
+{
+    if (settings_.state)
+        state_.replaceProgram(std::move(state));
+    if (settings_.pre)
+        pre_.replaceProgram(std::move(pre));
+}
+
 // Each stage does nothing unless its program was built at GL initialise.
 void TemporalPasses::captureHistory(const TemporalFrame& frame, const ffglex::ScreenQuad& quad)
 {

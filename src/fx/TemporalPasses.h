@@ -31,6 +31,9 @@ public:
     // capabilities that are on; false on the first failure. The texts carry the SDK header.
     bool buildPrograms(const std::string& stateFragment, const std::string& preFragment);
 
+    // Programs built from a reloaded body replace the ones of the capabilities that are on.
+    void replacePrograms(ffglex::Shader&& state, ffglex::Shader&& pre);
+
     // The three stages of a frame, in this order.
     void captureHistory(const TemporalFrame& frame, const ffglex::ScreenQuad& quad);
     void runPrePass(const TemporalFrame& frame, const ffglex::ScreenQuad& quad);

@@ -48,6 +48,6 @@ HistorySettings sanitised(const HistorySettings& settings)
     return s;
 }
 
-int sanitisedEchoCount(int echoCount) { return std::clamp(echoCount, 1, kMaxEchoes); }
+int sanitisedEchoCount(int echoCount) { return std::clamp(echoCount, 0, kMaxEchoes); }
 
 }  // namespace fx

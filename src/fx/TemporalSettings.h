@@ -36,7 +36,7 @@ struct TemporalSettings {
 // The settings an effect handed over, made safe to size targets with: a scale or interval that is
 // not a finite number (or a scale that is not positive) takes the default, scales stay below 8, a
 // negative interval becomes 0, fixed sizes stay within 1 .. 16384 (what every GL 4.1 driver
-// allocates), the echo count within 1 .. kMaxEchoes.
+// allocates), the echo count within 0 (no history) .. kMaxEchoes.
 PreSettings sanitised(const PreSettings& settings);
 StateSettings sanitised(const StateSettings& settings);
 HistorySettings sanitised(const HistorySettings& settings);

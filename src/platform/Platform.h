@@ -32,6 +32,17 @@ std::string wideToUtf8(const std::wstring& wide);
 bool pathExists(const std::string& utf8Path);
 FILE* openFile(const std::string& utf8Path, const char* mode);
 
+// What tells that a file was written: its size and last write time (nanoseconds, the finest the
+// file system keeps). Both -1 when the file does not exist.
+struct FileStamp {
+    int64_t size = -1;
+    int64_t modified = -1;
+    bool exists() const { return size >= 0; }
+    bool operator==(const FileStamp& other) const { return size == other.size && modified == other.modified; }
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+FileStamp fileStamp(const std::string& utf8Path);
+
 // The user's documents folder (empty when it cannot be found), ending without a separator.
 // Windows: the shell's Documents folder. Elsewhere: the XDG documents directory, from
 // XDG_DOCUMENTS_DIR in the environment, else from user-dirs.dirs in the XDG configuration folder.

@@ -110,6 +110,15 @@ bool pathExists(const std::string& utf8Path)
 
 FILE* openFile(const std::string& utf8Path, const char* mode) { return std::fopen(utf8Path.c_str(), mode); }
 
+FileStamp fileStamp(const std::string& utf8Path)
+{
+    struct stat st {};
+    if (::stat(utf8Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return {static_cast<int64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
 namespace {
 
 constexpr const char* kDocumentsKey = "XDG_DOCUMENTS_DIR=";

@@ -144,6 +144,17 @@ FILE* openFile(const std::string& utf8Path, const char* mode)
     return _wfopen(utf8ToWide(utf8Path).c_str(), utf8ToWide(mode).c_str());
 }
 
+FileStamp fileStamp(const std::string& utf8Path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(utf8ToWide(utf8Path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {};
+    const auto join = [](DWORD high, DWORD low) { return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low); };
+    // FILETIME counts 100 ns steps.
+    return {join(data.nFileSizeHigh, data.nFileSizeLow), join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime) * 100};
+}
+
 // Asked of the shell once per process; the answer, even an empty one, is kept.
 std::string documentsFolder()
 {

@@ -2,7 +2,8 @@
 // Motion history at full resolution: a pixel counts as moving when at least three (fully from
 // five) of its 3x3 neighbourhood changed in luma or alpha; the trail keeps the larger of that and
 // the faded, blurred previous trail. All three inputs are as large as the target, so texels are
-// fetched directly (edges clamped).
+// fetched directly, clamped to the image's part (maxUV) of the storage: texels beyond it never
+// count.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D curTex;
@@ -12,6 +13,7 @@ uniform vec2 texel;
 uniform float thr;
 uniform float decay;
 uniform float warm;
+uniform vec2 maxUV;
 
 const vec3 kLumaWeights = vec3(0.299, 0.587, 0.114);
 
@@ -30,7 +32,8 @@ float trailAt(ivec2 q) { return texelFetch(histTex, clamp(q, ivec2(0), gLast), 0
 
 void main()
 {
-    gLast = textureSize(curTex, 0) - 1;
+    ivec2 size = textureSize(curTex, 0);
+    gLast = min(size, ivec2(ceil(maxUV * vec2(size) - 0.001))) - 1;
     ivec2 here = ivec2(gl_FragCoord.xy);
     float n = 0.0;
     for (int j = -1; j <= 1; ++j)

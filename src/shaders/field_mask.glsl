@@ -17,10 +17,12 @@ void main()
     vec2 o = fieldTexel * 0.25;
     vec2 taps[4] = vec2[4](vec2(-o.x, -o.y), vec2(o.x, -o.y), vec2(-o.x, o.y), vec2(o.x, o.y));
     int mode = int(maskMode + 0.5);
+    // Half a texel inside the image: a storage larger than the image never bleeds in.
+    vec2 inside = 0.5 / vec2(textureSize(inputTexture, 0));
     float m = 0.0;
     float l = 0.0;
     for (int k = 0; k < 4; ++k) {
-        vec4 c = texture(inputTexture, clamp(uv + taps[k], 0.0, 1.0) * maxUV);
+        vec4 c = texture(inputTexture, clamp((uv + taps[k]) * maxUV, inside, maxUV - inside));
         vec3 straight = c.a > 1e-4 ? c.rgb / c.a : vec3(0.0);
         float y = dot(straight, kLumaWeights);
         float tapMask = c.a;

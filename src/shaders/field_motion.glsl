@@ -18,9 +18,11 @@ vec4 storable(vec4 v) { return clamp(mix(v, vec4(0.0), equal(floatBitsToUint(v) 
 
 const vec3 kLumaWeights = vec3(0.299, 0.587, 0.114);
 
+// Half a texel inside the image: a storage larger than the image never bleeds in.
 float lumaAt(vec2 q)
 {
-    return dot(texture(inputTexture, clamp(q, 0.0, 1.0) * maxUV).rgb, kLumaWeights);
+    vec2 inside = 0.5 / vec2(textureSize(inputTexture, 0));
+    return dot(texture(inputTexture, clamp(q * maxUV, inside, maxUV - inside)).rgb, kLumaWeights);
 }
 
 float trailAt(ivec2 p, ivec2 last)

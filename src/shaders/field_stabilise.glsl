@@ -1,12 +1,15 @@
 #version 410 core
 // Edge stabilisation at full resolution: the input's alpha follows small flicker only at the rate
 // amin (changes of 0.45 or more pass at once). Where the current alpha has nearly vanished, the
-// previous frame's colour stays while its alpha fades. Samples the whole storage area of the
-// input; the previous frame is as large as the target, so each fragment reads its own texel.
+// previous frame's colour stays while its alpha fades. Covers the whole storage area of the
+// input, but reads only its image (the part maxUV): beyond it the image's edge repeats, as if the
+// storage were the image's own size. The previous frame is as large as the target, so each
+// fragment reads its own texel.
 in vec2 uv;
 out vec4 fragColor;
 uniform sampler2D inputTexture;
 uniform sampler2D prevTex;
+uniform vec2 maxUV;
 uniform float amin;
 uniform float warm;
 
@@ -16,7 +19,8 @@ vec4 storable(vec4 v) { return clamp(mix(v, vec4(0.0), equal(floatBitsToUint(v) 
 
 void main()
 {
-    vec4 c = texture(inputTexture, uv);
+    vec2 inside = 0.5 / vec2(textureSize(inputTexture, 0));
+    vec4 c = texture(inputTexture, clamp(uv, inside, maxUV - inside));
     vec4 p = texelFetch(prevTex, ivec2(gl_FragCoord.xy), 0);
     float k = clamp(amin + smoothstep(0.1, 0.45, abs(c.a - p.a)), 0.0, 1.0);
     float a = warm > 0.5 ? mix(p.a, c.a, k) : c.a;

@@ -188,8 +188,13 @@ float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 // Straight colour of a premultiplied one; black where coverage is negligible.
 vec3 fxStraight(vec4 c) { return c.a > 1e-4 ? c.rgb / c.a : vec3(0.0); }
 
-// Clamp in uv first, then scale into the input texture's storage.
-vec4 srcPM(vec2 p) { return texture(inputTexture, clamp(p, 0.0, 1.0) * maxUV); }
+// The input at p (uv), clamped to the image: filtered reads stay half a texel inside it, so a
+// storage larger than the image (maxUV below 1) never bleeds into the picture.
+vec4 srcPM(vec2 p)
+{
+    vec2 inside = 0.5 / vec2(textureSize(inputTexture, 0));
+    return texture(inputTexture, clamp(p * maxUV, inside, maxUV - inside));
+}
 vec3 srcRGB(vec2 p) { return fxStraight(srcPM(p)); }
 
 // Full-resolution person mask under the Scope / Mask_Source / Luma_Key controls.
@@ -288,6 +293,14 @@ vec4 safePM(vec4 c)
 }
 
 vec4 over(vec4 top, vec4 under) { return top + under * (1.0 - top.a); }
+
+// ---- the pixel's own place
+// In a body, i_uv is the framework's sampling position: generic inertia shifts it with the body's
+// motion, so an effect built on it rides with the body. What must stay in place reads the pixel's
+// own position instead: the untouched input that Mix blends back to, a key, the body drawn over
+// its own effect. (Outside a body, i_uv is never shifted: these are right in every program.)
+vec2 ownUV() { return i_uv / maxUV; }   // over the image, 0..1
+vec4 ownPM() { return srcPM(ownUV()); } // the input there, premultiplied
 // ---------------------------------------------------------------- end common
 
 // ---- physics in aspect space (velocity gain 1.6, as every consumer of the field uses)

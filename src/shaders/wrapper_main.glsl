@@ -38,7 +38,8 @@ void main()
 #endif
 #if FX_MOTION_REVEAL
     if (Motion_Mode > 0.5 && Motion > 0.001) {
-        float mv = smoothstep(0.02, 0.5, texture(revealField, i_uv).r);
+        vec2 inside = 0.5 / vec2(textureSize(revealField, 0));  // the image's part only
+        float mv = smoothstep(0.02, 0.5, texture(revealField, clamp(i_uv, inside, maxUV - inside)).r);
         fragColor = mix(srcPM(uv0), fragColor, mix(1.0, mv, Motion));
     }
 #endif

@@ -6,7 +6,7 @@
 // space of uv), tx (one pixel in uv), s4 / a / s (the pixel's own source at uv0: premultiplied,
 // alpha, straight) and L (its luma). The shift carries the effect; it must never tear the picture.
 // (Careful with words here: a body whose text names the physics helpers loses the framework's drift.)
-#define SETUP vec2 uv = i_uv / maxUV; vec2 uv0 = fxUV0 / maxUV; vec2 P = toP(uv); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM(uv0); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3(0.0); float L = luma(s);
+#define SETUP vec2 uv = i_uv / maxUV; vec2 uv0 = ownUV(); vec2 P = toP(uv); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM(uv0); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3(0.0); float L = luma(s);
 
 vec3 S(vec2 p) { return srcRGB(p); }
 float LU(vec2 p) { return luma(srcRGB(p)); }

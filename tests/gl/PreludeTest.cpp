@@ -126,13 +126,16 @@ TEST_F(Prelude, NoiseAndHashesStayInTheirRanges)
     }
 }
 
-TEST_F(Prelude, InputAccessClampsInUvBeforeScaling)
+// The image is the part maxUV of the storage: reads outside it clamp to its outermost texel
+// centres and never filter in the texels beyond (padding a host left there).
+TEST_F(Prelude, InputAccessStaysInsideTheImage)
 {
     const GLuint input = textures_.add(zdtest::makeCoordinateTexture(8, 8));
     const GLuint clear = textures_.uniform({0, 0, 0, 0});
     const EvalInputs scaled{{}, {{"maxUV", {0.5f, 0.75f}}}, {{"inputTexture", input, 0}}};
     zdtest::expectCases({
-        {"srcPM(vec2(-0.2, 1.3))", {0.0625f, 0.75f, 0, 1}, 1e-4f},
+        {"srcPM(vec2(-0.2, 1.3))", {0.0625f, 0.6875f, 0, 1}, 1e-4f},
+        {"srcPM(vec2(1.0, 1.0))", {0.4375f, 0.6875f, 0, 1}, 1e-4f},
         {"srcPM(vec2(0.5, 0.5))", {0.25f, 0.375f, 0, 1}, 1e-4f},
     },
                         scaled);

@@ -193,18 +193,24 @@ TEST_F(TemporalPasses, TheDelayParameterSetsTheCaptureInterval)
         float delay;
         double second;  // host time of the second frame
         bool captured;
+        bool delayAfterSetup;  // the order of AddParam and SetupFX does not matter
     };
     const Case cases[] = {
-        {0.5f, 0.25, false}, {0.5f, 0.5, true},
-        {0.0f, 0.015625, false},  // Delay 0 still waits 0.02 s
-        {0.0f, 0.03125, true},
+        {0.5f, 0.25, false, false}, {0.5f, 0.5, true, false},
+        {0.0f, 0.015625, false, false},  // Delay 0 still waits 0.02 s
+        {0.0f, 0.03125, true, false},
+        {0.5f, 0.25, false, true},       {0.0f, 0.03125, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "Delay " << c.delay << ", second frame at " << c.second);
+        SCOPED_TRACE(testing::Message() << "Delay " << c.delay << ", second frame at " << c.second
+                                        << (c.delayAfterSetup ? ", added after SetupFX" : ""));
         TemporalEffect effect;
         effect.EnableHistory(2, {0.5f, 10.0f});  // the parameter wins over the configured interval
-        effect.addDelay(c.delay);
+        if (!c.delayAfterSetup)
+            effect.addDelay(c.delay);
         effect.setup(kEchoProbe);
+        if (c.delayAfterSetup)
+            effect.addDelay(c.delay);
         Host host(effect, 16, 8);
         ASSERT_TRUE(host.initialised());
         host.frame(0.0, 10);
@@ -288,6 +294,70 @@ TEST_F(TemporalPasses, AFixedPrePassIsAnExactFloatTargetThatStateAndMainPassRead
         EXPECT_NEAR(p[1], expected, 1.0) << "state pass";
         EXPECT_EQ(p[2], 255) << "preTexel";
     }
+}
+
+TEST_F(TemporalPasses, EveryPassGetsThePreTargetsRealTexelSize)
+{
+    // A fixed 96 x 4 target: preTexel = (1/96, 1/4) in the pre-pass itself (stored at float
+    // precision), in the state pass (stored in half float) and in the main pass (scaled into 8 bits
+    // well below saturation).
+    TemporalEffect effect;
+    effect.EnablePre({0.5f, 1036800.0, 96, 4});
+    effect.EnableState({1.0f, 1});
+    effect.setup("vec4 fxPre(vec2 p) { return vec4(preTexel, 0.0, 1.0); }\n"
+                 "vec4 fxState(vec2 p) { return vec4(preTexel, 0.0, 1.0); }\n"
+                 "void main() { fragColor = vec4(preTexel.x * 24.0, preTexel.y * 2.0, 0.0, 1.0); }\n");
+    Host host(effect, 16, 8);
+    ASSERT_TRUE(host.initialised());
+    const auto px = host.frame(0.0, 128);
+    const fieldtest::Texel pre = fieldtest::readTexel(effect.Temporal().pre().texture(), 5, 2);
+    EXPECT_FLOAT_EQ(pre[0], 1.0f / 96.0f) << "pre-pass";
+    EXPECT_FLOAT_EQ(pre[1], 0.25f) << "pre-pass";
+    const fieldtest::Texel state = fieldtest::readTexel(effect.Temporal().state().texture(), 5, 2);
+    EXPECT_NEAR(state[0], 1.0f / 96.0f, 1e-5f) << "state pass";
+    EXPECT_NEAR(state[1], 0.25f, 1e-4f) << "state pass";
+    EXPECT_NEAR(host.pixel(px, 5, 3)[0], 0.25 * 255.0, 1.0) << "main pass, x";
+    EXPECT_NEAR(host.pixel(px, 5, 3)[1], 0.5 * 255.0, 1.0) << "main pass, y";
+}
+
+TEST_F(TemporalPasses, StateMemoryKeepsSignedValuesAndDropsWhatIsNotFinite)
+{
+    // Each frame the state adds -1.5 to r (so it holds -1.5, -3.0, ...), keeps a large negative
+    // value in g, and writes NaN into b where x < 0.5 and 1/0 into a elsewhere.
+    TemporalEffect effect;
+    effect.EnableState({1.0f, 1});
+    effect.setup("uniform float zero;\n"
+                 "vec4 fxState(vec2 p) {\n"
+                 "    vec4 s = stateCell(p);\n"
+                 "    float bad = zero / zero;\n"
+                 "    return vec4(s.r - 1.5, -40000.0, p.x < 0.5 ? bad : 2.0, p.x < 0.5 ? 3.0 : 1.0 / zero);\n"
+                 "}\n"
+                 "void main() { fragColor = vec4(1.0); }\n");
+    Host host(effect, 16, 8);
+    ASSERT_TRUE(host.initialised());
+    for (int frame = 0; frame < 3; ++frame)
+        host.frame(frame / 60.0, 128);
+    const GLuint state = effect.Temporal().state().texture();
+    const fieldtest::Texel left = fieldtest::readTexel(state, 2, 4), right = fieldtest::readTexel(state, 13, 4);
+    EXPECT_FLOAT_EQ(left[0], -4.5f) << "signed values carry from frame to frame";
+    EXPECT_FLOAT_EQ(left[1], -40000.0f);
+    EXPECT_EQ(left[2], 0.0f) << "NaN stored as 0";
+    EXPECT_EQ(left[3], 3.0f);
+    EXPECT_EQ(right[2], 2.0f);
+    EXPECT_EQ(right[3], 0.0f) << "infinity stored as 0";
+}
+
+TEST_F(TemporalPasses, HistoryOfNoEchoesIsNoHistory)
+{
+    TemporalEffect effect;
+    effect.EnableHistory(2);
+    effect.EnableHistory(0);
+    effect.setup(kEchoProbe);
+    EXPECT_EQ(effect.Temporal().settings().echoCount, 0);
+    Host host(effect, 16, 8);
+    ASSERT_TRUE(host.initialised());
+    host.frame(0.0, 10);
+    EXPECT_FALSE(effect.Temporal().history().built() || effect.Temporal().history().ready());
 }
 
 TEST_F(TemporalPasses, ThePrePassFollowsTheRenderScaleInHalfFloat)

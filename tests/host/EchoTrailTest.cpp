@@ -179,6 +179,91 @@ TEST_F(EchoTrail, InterleavedInstancesKeepTheirOwnMemory)
     EXPECT_LT(meanAlpha(stillOut, kBehindFrom, kBehindTo), 1.0);
 }
 
+TEST_F(EchoTrail, AtMixZeroTheInputComesBackInPlace)
+{
+    // On moving input at the default Inertia, whose shift the trail and echoes follow. Without edge
+    // smoothing the output is the input itself; with it, the key edge is the stabilised one, the
+    // same with or without the shift.
+    struct Case {
+        const char* what;
+        float edgeSmooth, inertia;
+    };
+    // A larger, faster body than the other tests': the spring then carries the effect a few
+    // pixels away from it.
+    constexpr int kSide = 96, kFramesHere = 12;
+    const auto bodyAt = [](int frame) {
+        host::Image image(kSide, kSide);
+        const float cx = 20.0f + 4.0f * frame, cy = 48.0f, radius = 14.0f;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const float a = std::clamp(radius - std::hypot(x + 0.5f - cx, y + 0.5f - cy) + 0.5f, 0.0f, 1.0f);
+                uint8_t* p = image.pixel(x, y);
+                p[0] = static_cast<uint8_t>(std::lround(200 * a));
+                p[1] = static_cast<uint8_t>(std::lround((80 + (x * 7 + y * 3) % 100) * a));
+                p[2] = static_cast<uint8_t>(std::lround(60 * a));
+                p[3] = static_cast<uint8_t>(std::lround(255 * a));
+            }
+        return image;
+    };
+    const auto run = [&](float edgeSmooth, float inertia, std::vector<host::Image>* inputs) {
+        host::PluginInstance* instance = makeInstance(kSide, kSide);
+        EXPECT_TRUE(instance && instance->setParam("Mix", 0.0f) && instance->setParam("Edge_Smooth", edgeSmooth) &&
+                    instance->setParam("Inertia", inertia));
+        std::vector<host::Image> outputs;
+        for (int frame = 0; instance && frame < kFramesHere; ++frame) {
+            instance->setTime(frame * kFrameStep);
+            const host::Image input = bodyAt(frame);
+            host::Image output;
+            EXPECT_TRUE(instance->processFrame(input, &output));
+            outputs.push_back(output);
+            if (inputs)
+                inputs->push_back(input);
+        }
+        return outputs;
+    };
+    std::vector<host::Image> inputs;
+    const std::vector<host::Image> plain = run(0.0f, 1.0f, &inputs);
+    const std::vector<host::Image> smoothed = run(0.8f, 1.0f, nullptr);
+    const std::vector<host::Image> unshifted = run(0.8f, 0.0f, nullptr);
+    ASSERT_EQ(plain.size(), static_cast<size_t>(kFramesHere));
+    for (int frame = 0; frame < kFramesHere; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_LE(maxDifference(plain[frame], inputs[frame]), 1);
+        EXPECT_LE(maxDifference(smoothed[frame], unshifted[frame]), 1);
+    }
+}
+
+TEST_F(EchoTrail, TheTrailFadesOnceTheBodyStandsStill)
+{
+    // The trail alone, Trail at its default: half-life 0.41 s. The disc moves for 0.6 s and then
+    // stands still; what it left behind must go, at the rate the half-life gives.
+    host::PluginInstance* instance = makeInstance(kWidth, kHeight);
+    ASSERT_TRUE(instance);
+    for (const NamedSetting& s : std::vector<NamedSetting>{{"Echoes", 0.0f}, {"Glow", 0.0f}, {"Inertia", 0.0f}})
+        ASSERT_TRUE(instance->setParam(s.name, s.value)) << s.name;
+    constexpr double kStep = 1.0 / 15.0;  // the longest step the state passes take as it is
+    host::Image output;
+    double t = 0.0;
+    const auto runUntil = [&](double end, float x) {
+        for (; t < end - 1e-9; t += kStep) {
+            instance->setTime(t);
+            ASSERT_TRUE(instance->processFrame(discAt(x), &output));
+        }
+    };
+    for (int frame = 0; frame < 9; ++frame)
+        runUntil(t + kStep, kStart + 4.0f * frame);  // 2 pixels per 1/30 s, as above
+    const float still = kStart + 4.0f * 8;
+    const int behindFrom = static_cast<int>(kStart), behindTo = static_cast<int>(still - kRadius - 3);
+    const double atStop = meanAlpha(output, behindFrom, behindTo);
+    runUntil(t + 0.4, still);
+    const double afterHalfLife = meanAlpha(output, behindFrom, behindTo);
+    runUntil(t + 1.6, still);
+    const double afterTwoSeconds = meanAlpha(output, behindFrom, behindTo);
+    EXPECT_GT(atStop, 20.0) << "a trail to fade";
+    EXPECT_NEAR(afterHalfLife / atStop, 0.5, 0.15) << "about half after one half-life";
+    EXPECT_LT(afterTwoSeconds, 0.1 * atStop) << "nearly gone after five half-lives";
+}
+
 using EchoTrailGLState = HostStateTest<kExamplePath>;
 
 TEST_F(EchoTrailGLState, AllThreePassesHandTheHostItsStateBack)

@@ -197,9 +197,9 @@ TEST(Composition, PrePassAndStateVariants)
 {
     const VariantCase cases[] = {
         {"pre-pass", fx::composePrePassText, "#define FX_PRE 1\n",
-         "\nvoid main() { fragColor = clamp( fxPre( i_uv / maxUV ), vec4( -65000.0 ), vec4( 65000.0 ) ); }\n"},
+         "\nvoid main() { fragColor = fxStorable( fxPre( i_uv / maxUV ) ); }\n"},
         {"state", fx::composeStateText, "#define FX_STATE 1\n",
-         "\nvoid main() { fragColor = clamp( fxState( i_uv / maxUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }\n"},
+         "\nvoid main() { fragColor = fxStorable( fxState( i_uv / maxUV ) ); }\n"},
     };
     const std::string body = "vec4 fxPre(vec2 p) { return vec4(pow(p.x, 2.0)); }\n"
                              "void main() { fragColor = srcPM(i_uv / maxUV); }";

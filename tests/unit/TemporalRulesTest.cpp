@@ -96,7 +96,9 @@ TEST(TemporalSettings, WhatAnEffectHandsOverIsMadeSafe)
     EXPECT_FLOAT_EQ(sanitised(HistorySettings{kNaN}).scale, 0.5f);
     EXPECT_FLOAT_EQ(sanitised(HistorySettings{0.5f, kNaN}).captureInterval, 0.1f);
     EXPECT_FLOAT_EQ(sanitised(HistorySettings{0.5f, -2.0f}).captureInterval, 0.0f);
-    EXPECT_EQ(sanitisedEchoCount(0), 1);
+    EXPECT_EQ(sanitisedEchoCount(0), 0) << "no echoes: history off";
+    EXPECT_EQ(sanitisedEchoCount(-2), 0);
+    EXPECT_EQ(sanitisedEchoCount(1), 1);
     EXPECT_EQ(sanitisedEchoCount(3), 3);
     EXPECT_EQ(sanitisedEchoCount(9), 4);
 }

@@ -1,0 +1,89 @@
+// Reloading the effect body while the effect runs (FX_SHADER_DIR, see BodyReload.h): the main,
+// state and pre-pass programs are rebuilt from the file's body on the frame after it changed.
+// Only a body that builds all of them replaces the programs; otherwise the last good ones keep
+// drawing and the compiler's messages, with the lines of the body's file, go to the host's log.
+#include "ffgl/Dispatch.h"
+#include "fx/BodyLines.h"
+#include "fx/FXBase.h"
+#include "glsl/Embedded.h"
+#include "gpu/GLObjectCounts.h"
+#include "platform/Platform.h"
+
+namespace {
+
+// The compiler's messages for a fragment text that failed to build (asked again only then: the
+// shader object reports them on standard output but keeps no copy).
+std::string fragmentCompilerLog(const std::string& text)
+{
+    GLuint shader = ffglex::createShader(GL_FRAGMENT_SHADER);
+    if (!shader)
+        return {};
+    const char* source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint status = GL_FALSE, length = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size() - 1), nullptr, &log[0]);
+    log.resize(std::char_traits<char>::length(log.c_str()));
+    ffglex::deleteShader(shader);
+    if (status == GL_TRUE)
+        return "the program did not link (the linker's messages are on standard output)\n";
+    return log;
+}
+
+}  // namespace
+
+struct FXBase::BodyPrograms {
+    ffglex::Shader main, state, pre;
+    void release()
+    {
+        main.release();
+        state.release();
+        pre.release();
+    }
+};
+
+void FXBase::restartBodyReload()
+{
+    if (bodyReload_.on())
+        bodyReload_.restart(body_);
+}
+
+bool FXBase::buildBodyPrograms(const std::string& body, BodyPrograms& programs, std::string& failure)
+{
+    const std::string marked = fx::withBodyLineNumbers(body);
+    const auto build = [&](ffglex::Shader& program, const std::string& composed, const char* what) {
+        const std::string text = BuildFragmentText(composed);
+        if (program.build(glsl::effect_vs, text))
+            return true;
+        failure = std::string(what) + ": " + fx::withBodyFileLines(fragmentCompilerLog(text), bodyReload_.fileName());
+        return false;
+    };
+    return build(programs.main, fx::composeMainText(marked, switches_), "main program") &&
+           (!Temporal().settings().state || build(programs.state, fx::composeStateText(marked), "state program")) &&
+           (!Temporal().settings().pre || build(programs.pre, fx::composePrePassText(marked), "pre-pass program"));
+}
+
+bool FXBase::reloadBody()
+{
+    if (!bodyReload_.on())
+        return false;
+    const std::optional<std::string> body = bodyReload_.changedText(platform::monotonicSeconds());
+    if (!body)
+        return false;
+    BodyPrograms programs;
+    std::string failure;
+    if (!buildBodyPrograms(*body, programs, failure)) {
+        programs.release();
+        const std::string message = bodyReload_.path() + " does not compile; the last good programs keep drawing.\n" + failure;
+        ffgl::logToHost(message.c_str());
+        return false;
+    }
+    shader.release();
+    shader = std::move(programs.main);
+    temporal_.replacePrograms(std::move(programs.state), std::move(programs.pre));
+    ffgl::logToHost(("reloaded " + bodyReload_.path()).c_str());
+    return true;
+}

@@ -1,0 +1,176 @@
+// Reloading an effect body from FX_SHADER_DIR while the plugin runs, through plugMain only: a
+// changed body file changes the frames on the next frame after the plugin looks again; a body that
+// does not compile leaves the last good programs drawing and says why, with the line of the body
+// file, through the host's log; without the variable the folder is never read.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "HostTestSupport.h"
+
+namespace hosttest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bodies that build for both plugins (EchoTrail's pre-pass and state programs need fxPre and
+// fxState) and draw one colour everywhere: in the main program directly, or through the pre-pass
+// and the state pass, so that the frame shows the colour only when all three were rebuilt.
+std::string flatBody(const char* colour, bool throughTemporalPasses = false)
+{
+    return std::string("vec4 fxPre(vec2 p) { return ") + colour + "; }\n" +
+           "vec4 fxState(vec2 p) { return preAt(p); }\n" +
+           "void main() { fragColor = " + (throughTemporalPasses ? "stateAt(i_uv / maxUV)" : colour) + "; }\n";
+}
+// Line 3 lacks its semicolon.
+const char* const kBrokenBody = "vec4 fxPre(vec2 p) { return vec4(0.0); }\n"
+                                "vec4 fxState(vec2 p) { return vec4(0.0); }\n"
+                                "void main() { fragColor = vec4(1.0) }\n";
+
+// Longer than the plugin waits between looks at the file.
+void waitForTheNextLook() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+
+// What reaches the host's log while a test runs.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        host::PluginLibrary::setLogHandler([this](const std::string& message) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            text_ += message + "\n";
+        });
+    }
+    ~LogCapture()
+    {
+        host::PluginLibrary::setLogHandler(
+            [](const std::string& message) { std::fprintf(stderr, "[plugin] %s\n", message.c_str()); });
+    }
+    std::string take()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(text_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+};
+
+template <const char* LibraryPath>
+class ReloadTest : public LibraryTest<LibraryPath> {
+protected:
+    void SetUp() override
+    {
+        LibraryTest<LibraryPath>::SetUp();
+        char pattern[] = "/tmp/zd-shaders-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        folder_ = pattern;
+    }
+    void TearDown() override
+    {
+        LibraryTest<LibraryPath>::TearDown();
+        unsetenv("FX_SHADER_DIR");
+        fs::remove_all(folder_);
+    }
+
+public:
+    void writeBody(const std::string& fileName, const std::string& text)
+    {
+        std::ofstream(fs::path(folder_) / fileName, std::ios::binary | std::ios::trunc) << text;
+    }
+
+    // An instance made with FX_SHADER_DIR naming the folder (or unset).
+    host::PluginInstance* instanceWithFolder(bool set)
+    {
+        if (set)
+            setenv("FX_SHADER_DIR", folder_.c_str(), 1);
+        else
+            unsetenv("FX_SHADER_DIR");
+        host::PluginInstance* instance = this->makeInstance(32, 24);
+        unsetenv("FX_SHADER_DIR");  // read when the instance was made
+        return instance;
+    }
+
+    host::Image frame(host::PluginInstance& instance) { return this->renderFrame(instance, opaqueImage(32, 24)); }
+
+    std::string folder_;
+};
+
+bool allPixels(const host::Image& image, uint8_t r, uint8_t g, uint8_t b)
+{
+    if (image.empty())
+        return false;
+    for (size_t i = 0; i < image.pixels.size(); i += 4)
+        if (std::abs(image.pixels[i] - r) > 1 || std::abs(image.pixels[i + 1] - g) > 1 ||
+            std::abs(image.pixels[i + 2] - b) > 1 || image.pixels[i + 3] != 255)
+            return false;
+    return true;
+}
+
+// Both plugins: the file name is the one the body was embedded from.
+template <class Test>
+void reloadsTheBodyWhenItsFileChanges(Test& test, const std::string& fileName, bool temporal)
+{
+    LogCapture log;
+    test.writeBody(fileName, flatBody("vec4(0.0, 0.5, 0.0, 1.0)", temporal));
+    host::PluginInstance* instance = test.instanceWithFolder(true);
+    ASSERT_TRUE(instance);
+    EXPECT_TRUE(allPixels(test.frame(*instance), 0, 128, 0)) << "the folder's body from the first frame on";
+    EXPECT_NE(log.take().find("reloaded " + test.folder_ + "/" + fileName), std::string::npos);
+
+    test.writeBody(fileName, flatBody("vec4(0.0, 0.0, 0.5, 1.0)", temporal));
+    waitForTheNextLook();
+    EXPECT_TRUE(allPixels(test.frame(*instance), 0, 0, 128)) << "the changed body on the next frame";
+
+    test.writeBody(fileName, kBrokenBody);
+    waitForTheNextLook();
+    EXPECT_TRUE(allPixels(test.frame(*instance), 0, 0, 128)) << "the last good programs keep drawing";
+    const std::string message = log.take();
+    EXPECT_NE(message.find(test.folder_ + "/" + fileName + " does not compile"), std::string::npos) << message;
+    EXPECT_NE(message.find(fileName + ":3"), std::string::npos) << "the body file's line\n" << message;
+    waitForTheNextLook();
+    EXPECT_TRUE(allPixels(test.frame(*instance), 0, 0, 128));
+    EXPECT_EQ(log.take(), "") << "a broken body is reported once, not every look";
+
+    test.writeBody(fileName, flatBody("vec4(0.5, 0.0, 0.0, 1.0)", temporal));
+    waitForTheNextLook();
+    EXPECT_TRUE(allPixels(test.frame(*instance), 128, 0, 0)) << "a mended body takes over again";
+}
+
+using ZedoDovoReload = ReloadTest<kZedoDovoPath>;
+using EchoTrailReload = ReloadTest<kExamplePath>;
+
+TEST_F(ZedoDovoReload, ReloadsTheBodyWhenItsFileChanges)
+{
+    reloadsTheBodyWhenItsFileChanges(*this, "zedodovo_body.glsl", false);
+}
+
+TEST_F(EchoTrailReload, ReloadsTheBodyAndItsTemporalProgramsWhenItsFileChanges)
+{
+    reloadsTheBodyWhenItsFileChanges(*this, "echotrail_body.glsl", true);
+}
+
+TEST_F(ZedoDovoReload, WithoutTheVariableOrTheFileTheEmbeddedBodyDraws)
+{
+    host::PluginInstance* plain = instanceWithFolder(false);
+    ASSERT_TRUE(plain);
+    const host::Image embedded = frame(*plain);
+    ASSERT_FALSE(embedded.empty());
+
+    host::PluginInstance* noFile = instanceWithFolder(true);  // the folder is empty
+    ASSERT_TRUE(noFile);
+    EXPECT_EQ(maxDifference(frame(*noFile), embedded), 0);
+
+    writeBody("zedodovo_body.glsl", flatBody("vec4(0.0, 0.5, 0.0, 1.0)"));
+    host::PluginInstance* unset = instanceWithFolder(false);
+    ASSERT_TRUE(unset);
+    waitForTheNextLook();
+    EXPECT_EQ(maxDifference(frame(*unset), embedded), 0) << "the folder is not read without the variable";
+}
+
+}  // namespace
+}  // namespace hosttest
