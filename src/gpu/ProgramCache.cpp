@@ -96,7 +96,7 @@ void release(ProgramCacheEntry* entry)
         if (glIsProgram(removed->program))
             deleteProgram(removed->program);
     } else {
-        ScopedForeignContext foreign;
+        ScopedForeignContext foreign(removed->context);
         deleteProgram(removed->program);
     }
     ContextRegistry::release(removed->context);
