@@ -63,13 +63,7 @@ void PassTotals::addFrame(const PassSamples& harvested)
         }
     }
     if (!line.empty())
-        services_->writeStandardError(line);
-}
-
-PassTotals& processPassTotals()
-{
-    static PassTotals totals(systemServices());  // destroyed with the library
-    return totals;
+        background_->post([services = services_, line] { services->writeStandardError(line); });
 }
 
 void PassTimer::startFrame()

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "diag/ProcessDiagnostics.h"
 #include "ffgl/PluginRecord.h"
 #include "ffgl/Mixed.h"
 #include "gpu/GLLoader.h"
@@ -154,6 +155,10 @@ FFMixed deinstantiate(CFFGLPlugin* p)
     p->DeInitGL();
     unregisterInstance(p);
     delete p;
+    // The diagnostics' thread ends with the last instance, here on the host's thread rather than
+    // when the library unloads (never wait for a thread there: on Windows that is DllMain).
+    if (liveInstanceCount() == 0)
+        diag::stopBackground();
     return kSuccess;
 }
 
@@ -380,6 +385,7 @@ FFMixed globalCall(FFUInt32 code, FFMixed input)
         }
         query.reset();
         releaseSharedGLState();
+        diag::stopBackground();
         return kSuccess;
     }
     case FF_GET_PLUGIN_CAPS:
