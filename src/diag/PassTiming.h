@@ -19,7 +19,9 @@
 namespace diag {
 
 // In frame order; each begins where the frame pipeline reaches it, also when its passes are
-// skipped in that frame, and ends where the next begins or at the end of the frame.
+// skipped in that frame, and ends where the next begins or at the end of the frame. Beginning the
+// group that runs already changes nothing (Stab begins before the clean copy of a float input and
+// again at the stabilisation stage).
 enum class Group { Stab, Fields, Hist, Pre, State, Main, Blit, Debris };
 constexpr int kGroupCount = 8;
 constexpr int kFramesPerLine = 30;
