@@ -167,7 +167,7 @@ TEST_F(SharedContexts, TwoLiveContextsOfOneGroupRenderInTurnAsOneContextAlone)
         size_t lit = 0;
         for (uint8_t byte : alone.back())
             lit += byte != 0;
-        ASSERT_GT(lit, alone.back().size() / 4) << "the frames show the figure";
+        ASSERT_GT(lit, alone.back().size() / 10) << "the frames show the figure";
         reference.free();
         reference.releaseHostObjects();
     }

@@ -1,13 +1,14 @@
 #pragma once
 // A host output driving ZedoDovo in this process through its dispatch (the code behind plugMain),
 // in the GL context current when it is opened: its own input texture and framebuffer, and one
-// instance. The input is the built-in clip of a walking figure.
+// instance. The input is a figure moving across a transparent frame.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "GeneratedClip.h"
 #include "ffgl/Dispatch.h"
 #include "gpu/GL.h"
 #include "support/ZedoDovoParameters.h"
@@ -30,14 +31,54 @@ inline FFUInt32 zedoDovoParameterIndex(const char* name)
     return ~0u;
 }
 
+// A soft-edged opaque body swinging left and right at time t, on full transparency; premultiplied
+// RGBA, bottom row first. Deterministic in (w, h, t).
+inline std::vector<uint8_t> movingFigure(int w, int h, double t)
+{
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0);
+    const double cx = w * (0.5 + 0.25 * std::sin(t * 2.0)), cy = h * 0.45;
+    const double rx = w * 0.18, ry = h * 0.38;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+            const double a = std::clamp((1.0 - std::sqrt(dx * dx + dy * dy)) * 6.0, 0.0, 1.0);
+            uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>(a * (90 + 150.0 * x / w));
+            p[1] = static_cast<uint8_t>(a * (200 - 120.0 * y / h));
+            p[2] = static_cast<uint8_t>(a * 60);
+            p[3] = static_cast<uint8_t>(a * 255);
+        }
+    return px;
+}
+
+// Code 15 on an instance, from any thread; whether the plugin took the value.
+inline bool setParameter(void* instance, const char* name, float value)
+{
+    SetParameterStruct s{zedoDovoParameterIndex(name), {}};
+    std::memcpy(&s.NewParameterValue.UIntValue, &value, sizeof value);
+    return ffgl::dispatch(ffgl::FF_SET_PARAMETER, pointerArgument(&s), instance).UIntValue == ffgl::FF_SUCCESS;
+}
+
+// Code 16: the value the host set last.
+inline float getParameter(void* instance, const char* name)
+{
+    FFMixed index;
+    index.UIntValue = zedoDovoParameterIndex(name);
+    FFMixed value = ffgl::dispatch(ffgl::FF_GET_PARAMETER, index, instance);
+    float out = 0.0f;
+    std::memcpy(&out, &value.UIntValue, sizeof out);
+    return out;
+}
+
 class InProcessOutput {
 public:
+    // The instance first: the plugin sets up its GL loader then, before any GL call of the host's.
     bool open(int w, int h)
     {
-        makeTarget(w, h);
         FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(w), static_cast<FFUInt32>(h)};
         void* made = ffgl::dispatch(ffgl::FF_INSTANTIATE_GL, pointerArgument(&viewport), nullptr).PointerValue;
         instance = made == ffgl::failPointer() ? nullptr : made;
+        makeTarget(w, h);
         return instance != nullptr;
     }
 
@@ -48,20 +89,15 @@ public:
         instance = made;
     }
 
-    bool set(const char* name, float value) const
-    {
-        SetParameterStruct s{zedoDovoParameterIndex(name), {}};
-        std::memcpy(&s.NewParameterValue.UIntValue, &value, sizeof value);
-        return ffgl::dispatch(ffgl::FF_SET_PARAMETER, pointerArgument(&s), instance).UIntValue == ffgl::FF_SUCCESS;
-    }
+    bool set(const char* name, float value) const { return setParameter(instance, name, value); }
 
     // The clip at `time` through the instance into the output's framebuffer; the plugin's result.
     FFUInt32 process(double time)
     {
-        const host::Image clip = host::GeneratedClip::render(width, height, time);
+        const std::vector<uint8_t> figure = movingFigure(width, height, time);
         glBindTexture(GL_TEXTURE_2D, texture);
-        for (int y = 0; y < height; ++y)  // GL rows bottom-up
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height - 1 - y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, clip.pixel(0, y));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, figure.data());
         glBindTexture(GL_TEXTURE_2D, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glViewport(0, 0, width, height);
