@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,8 +14,6 @@
 #include "diag/WorkerThread.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A gate a job waits at until the test opens it.
 class Gate {
@@ -78,16 +77,18 @@ TEST(WorkerThread, HandingOverNeverWaitsForAJobThatHangsAndDropsWhatDoesNotFit)
     ASSERT_TRUE(worker.post([&] { gate.wait(); }));
     gate.waitUntilReached();
 
+    // Handed over from another thread, so that a hand-over that waits fails instead of hanging.
     std::atomic<int> ran{0};
-    int accepted = 0;
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < 100; ++i)
-        accepted += worker.post([&] { ++ran; }) ? 1 : 0;
-    const auto took = Clock::now() - start;
-    EXPECT_EQ(accepted, 8) << "as many as fit wait; the rest are dropped";
-    EXPECT_LT(took, std::chrono::seconds(1)) << "handing over waited for the job that hangs";
-
+    auto handOver = std::async(std::launch::async, [&] {
+        int accepted = 0;
+        for (int i = 0; i < 100; ++i)
+            accepted += worker.post([&] { ++ran; }) ? 1 : 0;
+        return accepted;
+    });
+    const bool cameBack = handOver.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
     gate.open();
+    EXPECT_TRUE(cameBack) << "handing over waited for the job that hangs";
+    EXPECT_EQ(handOver.get(), 8) << "as many as fit wait; the rest are dropped";
     worker.stop();
     EXPECT_EQ(ran.load(), 8);
 }
