@@ -39,7 +39,7 @@ struct Claim {
 
 struct Registry {
     std::mutex mutex;
-    std::vector<std::unique_ptr<Record>> records;
+    std::vector<std::unique_ptr<Record>> records;  // each record stays at its address: see Sentinel
     uint64_t lastSerial = 0;
 };
 
@@ -96,25 +96,20 @@ std::vector<GLObjectName> sentinelNames(const Sentinel& s)
 
 // ---- under the lock ----
 
-std::vector<std::unique_ptr<Record>>::iterator findWhere(Registry& r, bool (*match)(const Record&, const void*),
-                                                        const void* key)
+using Records = std::vector<std::unique_ptr<Record>>;
+
+Records::iterator findHandle(Registry& r, void* handle)
 {
-    return std::find_if(r.records.begin(), r.records.end(), [&](const auto& rec) { return match(*rec, key); });
+    return std::find_if(r.records.begin(), r.records.end(), [&](const auto& rec) { return rec->id.handle == handle; });
 }
 
-std::vector<std::unique_ptr<Record>>::iterator findHandle(Registry& r, void* handle)
+Records::iterator findId(Registry& r, const ContextId& id)
 {
-    return findWhere(r, [](const Record& rec, const void* h) { return rec.id.handle == h; }, handle);
-}
-
-std::vector<std::unique_ptr<Record>>::iterator findId(Registry& r, const ContextId& id)
-{
-    return findWhere(r, [](const Record& rec, const void* key) { return rec.id == *static_cast<const ContextId*>(key); },
-                     &id);
+    return std::find_if(r.records.begin(), r.records.end(), [&](const auto& rec) { return rec->id == id; });
 }
 
 // Everything the record holds in its context, and the record gone.
-std::vector<GLObjectName> retire(Registry& r, std::vector<std::unique_ptr<Record>>::iterator it)
+std::vector<GLObjectName> retire(Registry& r, Records::iterator it)
 {
     std::vector<GLObjectName> names = std::move((*it)->abandoned);
     for (const GLObjectName& name : sentinelNames((*it)->sentinel))
