@@ -61,18 +61,43 @@ ProgramCacheEntry* acquire(const std::string& key)
     return nullptr;
 }
 
-ProgramCacheEntry* insert(std::string key, GLuint program)
+namespace {
+
+ProgramCacheEntry* add(std::unique_ptr<ProgramCacheEntry> entry)
 {
-    auto entry = std::make_unique<ProgramCacheEntry>();
     entry->context = ContextRegistry::retainCurrent();
-    entry->key = std::move(key);
-    entry->program = program;
     entry->refCount = 1;
     ProgramCacheEntry* const raw = entry.get();
     Cache& c = cache();
     std::lock_guard<std::mutex> lock(c.mutex);
     c.entries.push_back(std::move(entry));
     return raw;
+}
+
+void deleteStages(ProgramCacheEntry& entry)
+{
+    for (GLuint& stage : entry.stages)
+        deleteShader(stage);
+}
+
+}  // namespace
+
+ProgramCacheEntry* insert(std::string key, GLuint program)
+{
+    auto entry = std::make_unique<ProgramCacheEntry>();
+    entry->key = std::move(key);
+    entry->program = program;
+    return add(std::move(entry));
+}
+
+ProgramCacheEntry* insertBuilding(std::string key, GLuint program, const GLuint (&stages)[3])
+{
+    auto entry = std::make_unique<ProgramCacheEntry>();
+    entry->key = std::move(key);
+    entry->program = program;
+    entry->status = ProgramCacheEntry::Status::Building;
+    std::copy(std::begin(stages), std::end(stages), std::begin(entry->stages));
+    return add(std::move(entry));
 }
 
 void release(ProgramCacheEntry* entry)
@@ -93,10 +118,12 @@ void release(ProgramCacheEntry* entry)
         c.entries.erase(it);
     }
     if (ContextRegistry::isCurrent(removed->context)) {
+        deleteStages(*removed);
         if (glIsProgram(removed->program))
             deleteProgram(removed->program);
     } else {
         ScopedForeignContext foreign(removed->context);
+        deleteStages(*removed);
         deleteProgram(removed->program);
     }
     ContextRegistry::release(removed->context);
@@ -108,6 +135,7 @@ void clear()
     std::lock_guard<std::mutex> lock(c.mutex);
     ScopedForeignContext foreign;
     for (auto& entry : c.entries) {
+        deleteStages(*entry);
         deleteProgram(entry->program);
         ContextRegistry::release(entry->context);
     }

@@ -12,10 +12,16 @@
 namespace ffglex {
 
 struct ProgramCacheEntry {
+    enum class Status { Building, Linked, Failed };
+
     ContextId context;
     std::string key;
     GLuint program = 0;
     int refCount = 0;
+    // A program whose compile and link were started but not yet looked at keeps its stage
+    // shaders here; whichever user sees the driver finish settles the entry for all of them.
+    Status status = Status::Linked;
+    GLuint stages[3] = {0, 0, 0};  // vertex, geometry, fragment (0 where there is none)
 };
 
 namespace ProgramCache {
@@ -28,8 +34,10 @@ std::string makeKey(const std::string& vertex, const std::string& geometry, cons
 // reference; nullptr when there is none.
 ProgramCacheEntry* acquire(const std::string& key);
 
-// Adds a program freshly linked in the current context, with one reference.
+// Adds a program made in the current context, with one reference: linked, or still building with
+// its stage shaders (which the entry then owns until it is settled).
 ProgramCacheEntry* insert(std::string key, GLuint program);
+ProgramCacheEntry* insertBuilding(std::string key, GLuint program, const GLuint (&stages)[3]);
 
 // Gives up one reference. The last one removes the entry and deletes its program when the entry's
 // own context is current; in any other context (or none) the program is left to its context.

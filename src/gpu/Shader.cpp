@@ -36,34 +36,74 @@ std::string shaderLog(GLuint shader)
     return log;
 }
 
-// Leaves the stage's name in `shader` even on failure, so release() can delete it.
-bool compileStage(GLenum type, const std::string& text, const char* errorPrefix, GLuint& shader)
+struct Stage {
+    GLenum type;
+    const char* errorPrefix;
+};
+constexpr Stage kStages[3] = {
+    {GL_VERTEX_SHADER, kVertexError},
+    {GL_GEOMETRY_SHADER, kGeometryError},
+    {GL_FRAGMENT_SHADER, kFragmentError},
+};
+
+bool compiled(GLuint shader)
 {
-    shader = createShader(type);
-    if (shader == 0)
-        return false;
-    const char* source = text.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
     GLint status = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (status == GL_TRUE)
-        return true;
-    reportError(errorPrefix, shaderLog(shader).c_str());
-    return false;
+    return status == GL_TRUE;
 }
 
-void attachIfMade(GLuint program, GLuint shader)
+bool linked(GLuint program)
 {
-    if (shader != 0)
-        glAttachShader(program, shader);
+    GLint status = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    return status == GL_TRUE;
 }
 
-void detachAndDelete(GLuint program, GLuint& shader)
+bool parallelCompile() { return GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile; }
+
+// Asking about completion never waits; every other status query may.
+bool driverFinished(GLuint program)
 {
-    if (shader != 0)
-        glDetachShader(program, shader);
-    deleteShader(shader);
+    GLint done = GL_FALSE;
+    glGetProgramiv(program, GL_COMPLETION_STATUS_KHR, &done);
+    return done == GL_TRUE;
+}
+
+// The first failing stage is reported, as a compiler that stops there would; then the link.
+bool reportFailures(const ProgramCacheEntry& entry)
+{
+    for (size_t i = 0; i < 3; ++i) {
+        if (entry.stages[i] != 0 && !compiled(entry.stages[i])) {
+            reportError(kStages[i].errorPrefix, shaderLog(entry.stages[i]).c_str());
+            return true;
+        }
+    }
+    if (linked(entry.program))
+        return false;
+    char log[kLinkLogCapacity] = {};
+    glGetProgramInfoLog(entry.program, kLinkLogCapacity, nullptr, log);
+    reportError(kFragmentError, log);
+    return true;
+}
+
+// Decides a finished build for every user of the entry; the stage shaders are no longer needed.
+void settleEntry(ProgramCacheEntry& entry)
+{
+    const bool failed = reportFailures(entry);
+    for (GLuint& stage : entry.stages) {
+        if (stage != 0)
+            glDetachShader(entry.program, stage);
+        deleteShader(stage);
+    }
+    entry.status = failed ? ProgramCacheEntry::Status::Failed : ProgramCacheEntry::Status::Linked;
+}
+
+void deleteAll(GLuint (&stages)[3], GLuint& program)
+{
+    for (GLuint& stage : stages)
+        deleteShader(stage);
+    deleteProgram(program);
 }
 
 }  // namespace
@@ -74,9 +114,7 @@ Shader::Shader(Shader&& other) noexcept { *this = std::move(other); }
 Shader& Shader::operator=(Shader&& other) noexcept
 {
     if (this != &other) {
-        vertexShader_ = std::exchange(other.vertexShader_, 0);
-        geometryShader_ = std::exchange(other.geometryShader_, 0);
-        fragmentShader_ = std::exchange(other.fragmentShader_, 0);
+        state_ = std::exchange(other.state_, BuildState::Empty);
         program_ = std::exchange(other.program_, 0);
         entry_ = std::exchange(other.entry_, nullptr);
         locations_ = std::move(other.locations_);
@@ -89,78 +127,85 @@ Shader& Shader::operator=(Shader&& other) noexcept
 
 bool Shader::build(const std::string& vertex, const std::string& geometry, const std::string& fragment)
 {
+    return request(vertex, geometry, fragment) && settle(/*mayWait*/ true) == BuildState::Ready;
+}
+
+bool Shader::request(const std::string& vertex, const std::string& geometry, const std::string& fragment)
+{
     if (vertex.empty() || (fragment.empty() && transformFeedbackVaryings.empty()))
         return false;
     release();
-
-    std::string key = ProgramCache::makeKey(vertex, geometry, fragment, transformFeedbackVaryings);
-    if (ProgramCacheEntry* shared = ProgramCache::acquire(key)) {
-        entry_ = shared;
-        program_ = shared->program;
-        locations_.clear();
-        return true;
-    }
-    if (!compileAndLink(vertex, geometry, fragment))
+    if (!start(vertex, geometry, fragment))
         return false;
-    detachAndDelete(program_, vertexShader_);
-    detachAndDelete(program_, geometryShader_);
-    detachAndDelete(program_, fragmentShader_);
-    entry_ = ProgramCache::insert(std::move(key), program_);
+    state_ = BuildState::Building;
     return true;
 }
 
-bool Shader::compileAndLink(const std::string& vertex, const std::string& geometry, const std::string& fragment)
-{
-    const bool compiled = compileStage(GL_VERTEX_SHADER, vertex, kVertexError, vertexShader_) &&
-                          (geometry.empty() ||
-                           compileStage(GL_GEOMETRY_SHADER, geometry, kGeometryError, geometryShader_)) &&
-                          (fragment.empty() ||
-                           compileStage(GL_FRAGMENT_SHADER, fragment, kFragmentError, fragmentShader_));
-    if (!compiled) {
-        release();
-        return false;
-    }
+BuildState Shader::poll() { return settle(/*mayWait*/ !parallelCompile()); }
 
-    locations_.clear();
-    program_ = createProgram();
-    if (program_ == 0) {
-        release();
+bool Shader::start(const std::string& vertex, const std::string& geometry, const std::string& fragment)
+{
+    std::string key = ProgramCache::makeKey(vertex, geometry, fragment, transformFeedbackVaryings);
+    if ((entry_ = ProgramCache::acquire(key)))
+        return true;
+
+    const std::string* const texts[3] = {&vertex, &geometry, &fragment};
+    GLuint stages[3] = {0, 0, 0};
+    GLuint program = createProgram();
+    bool made = program != 0;
+    for (size_t i = 0; i < 3 && made; ++i) {
+        if (texts[i]->empty())
+            continue;
+        stages[i] = createShader(kStages[i].type);
+        made = stages[i] != 0;
+        if (!made)
+            break;
+        const char* source = texts[i]->c_str();
+        glShaderSource(stages[i], 1, &source, nullptr);
+        glCompileShader(stages[i]);
+        glAttachShader(program, stages[i]);
+    }
+    if (!made) {
+        deleteAll(stages, program);
         return false;
     }
-    attachIfMade(program_, vertexShader_);
-    attachIfMade(program_, geometryShader_);
-    attachIfMade(program_, fragmentShader_);
     if (!transformFeedbackVaryings.empty()) {
         std::vector<const char*> names;
         for (const std::string& name : transformFeedbackVaryings)
             names.push_back(name.c_str());
-        glTransformFeedbackVaryings(program_, static_cast<GLsizei>(names.size()), names.data(),
-                                    GL_INTERLEAVED_ATTRIBS);
+        glTransformFeedbackVaryings(program, static_cast<GLsizei>(names.size()), names.data(), GL_INTERLEAVED_ATTRIBS);
     }
-    glLinkProgram(program_);
-    GLint status = GL_FALSE;
-    glGetProgramiv(program_, GL_LINK_STATUS, &status);
-    if (status == GL_TRUE)
-        return true;
+    glLinkProgram(program);
+    entry_ = ProgramCache::insertBuilding(std::move(key), program, stages);
+    return true;
+}
 
-    char log[kLinkLogCapacity] = {};
-    glGetProgramInfoLog(program_, kLinkLogCapacity, nullptr, log);
-    reportError(kFragmentError, log);
-    release();
-    return false;
+BuildState Shader::settle(bool mayWait)
+{
+    if (state_ != BuildState::Building)
+        return state_;
+    if (entry_->status == ProgramCacheEntry::Status::Building) {
+        if (!mayWait && !driverFinished(entry_->program))
+            return state_;
+        settleEntry(*entry_);
+    }
+    if (entry_->status == ProgramCacheEntry::Status::Linked) {
+        program_ = entry_->program;
+        locations_.clear();
+        state_ = BuildState::Ready;
+    } else {
+        ProgramCache::release(std::exchange(entry_, nullptr));
+        state_ = BuildState::Failed;
+    }
+    return state_;
 }
 
 void Shader::release()
 {
-    if (entry_) {
-        // The cache owns the program: the object never deletes it itself.
-        ProgramCache::release(std::exchange(entry_, nullptr));
-        program_ = 0;
-    }
-    deleteShader(vertexShader_);
-    deleteShader(geometryShader_);
-    deleteShader(fragmentShader_);
-    deleteProgram(program_);  // only a program whose build failed before it reached the cache
+    // The cache owns the program and, while it builds, its stages: the object never deletes them.
+    ProgramCache::release(std::exchange(entry_, nullptr));
+    program_ = 0;
+    state_ = BuildState::Empty;
     locations_.clear();
 }
 

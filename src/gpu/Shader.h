@@ -2,6 +2,11 @@
 // A GL program built from GLSL texts through the process-wide program cache: byte-identical
 // texts on the same context share one linked program, reference counted. Move-only; the
 // destructor frees memory only, release() gives the program back (context current).
+//
+// build() compiles and links before it returns. request() only starts the work: where the driver
+// compiles in parallel (GL_KHR_parallel_shader_compile) the render thread goes on while it runs,
+// and poll() settles the object once the driver is done, so a program can be prepared while
+// another keeps drawing.
 #include <string>
 #include <vector>
 #include <unordered_map>
@@ -11,6 +16,13 @@
 namespace ffglex {
 
 struct ProgramCacheEntry;
+
+enum class BuildState {
+    Empty,     // nothing requested, or released
+    Building,  // requested; poll() until it settles
+    Ready,     // linked: program() draws
+    Failed,    // a stage or the link failed (reported); nothing is held
+};
 
 class Shader {
 public:
@@ -25,6 +37,18 @@ public:
     // text means none. Releases what the object held first (unless the arguments are rejected).
     bool build(const std::string& vertex, const std::string& geometry, const std::string& fragment);
     bool build(const std::string& vertex, const std::string& fragment) { return build(vertex, {}, fragment); }
+
+    // Starts a build (or joins the one this context already has of the same texts) and returns
+    // without waiting where the driver compiles in parallel. false, with nothing held, when the
+    // texts are rejected or GL makes no objects.
+    bool request(const std::string& vertex, const std::string& geometry, const std::string& fragment);
+    bool request(const std::string& vertex, const std::string& fragment) { return request(vertex, {}, fragment); }
+    // Settles a building program once the driver has finished it, without waiting where it compiles
+    // in parallel (elsewhere the first poll waits for it). The current context must be the one the
+    // build was requested in.
+    BuildState poll();
+    BuildState state() const { return state_; }
+
     void release();
 
     bool isCompiled() const { return program_ != 0; }
@@ -41,12 +65,11 @@ public:
     std::vector<std::string> transformFeedbackVaryings;
 
 private:
-    bool compileAndLink(const std::string& vertex, const std::string& geometry, const std::string& fragment);
+    bool start(const std::string& vertex, const std::string& geometry, const std::string& fragment);
+    BuildState settle(bool mayWait);
 
-    GLuint vertexShader_ = 0;
-    GLuint geometryShader_ = 0;
-    GLuint fragmentShader_ = 0;
-    GLuint program_ = 0;
+    BuildState state_ = BuildState::Empty;
+    GLuint program_ = 0;  // non-zero only while Ready
     ProgramCacheEntry* entry_ = nullptr;
     std::unordered_map<std::string, GLint> locations_;
 };

@@ -188,6 +188,68 @@ TEST_F(GpuProgramCacheTest, CompileAndLinkErrorsAreReportedWithTheStagePrefixAnd
     }
 }
 
+// Polls until the build settles; a driver that compiles in parallel may take a while.
+ffglex::BuildState pollUntilSettled(Shader& shader)
+{
+    for (int i = 0; i < 100000 && shader.poll() == ffglex::BuildState::Building; ++i) {
+    }
+    return shader.state();
+}
+
+TEST_F(GpuProgramCacheTest, RequestsOfTheSameTextsShareOneBuildThatSettlesForEach)
+{
+    Shader first, second;
+    ASSERT_TRUE(first.request(vertexText(), red()));
+    ASSERT_TRUE(second.request(vertexText(), red()));
+    EXPECT_EQ(first.state(), ffglex::BuildState::Building);
+    EXPECT_FALSE(first.isCompiled()) << "a building program must not be drawn with";
+    EXPECT_EQ(newEntries(), 1u);
+    EXPECT_EQ(ffglex::liveGLObjects().programs, objectsAtStart().programs + 1);
+
+    ASSERT_EQ(pollUntilSettled(first), ffglex::BuildState::Ready);
+    ASSERT_EQ(pollUntilSettled(second), ffglex::BuildState::Ready);
+    EXPECT_EQ(first.program(), second.program());
+    EXPECT_EQ(ffglex::liveGLObjects().shaders, objectsAtStart().shaders) << "stage shaders outlive the build";
+    expectColour(second, 1.f, 0.f);
+
+    Shader late;  // a request after the build settled gets the linked program at once
+    ASSERT_TRUE(late.request(vertexText(), red()));
+    EXPECT_EQ(late.poll(), ffglex::BuildState::Ready);
+    EXPECT_EQ(late.program(), first.program());
+    first.release();
+    second.release();
+    late.release();
+    EXPECT_EQ(newEntries(), 0u);
+}
+
+TEST_F(GpuProgramCacheTest, AFailedRequestIsReportedOnceAndLeavesNothing)
+{
+    const std::string broken = "#version 410 core\nout vec4 fragColor;\nvoid main() { fragColor = vec4(1.0) }\n";
+    Shader first, second;
+    ASSERT_TRUE(first.request(vertexText(), broken));
+    ASSERT_TRUE(second.request(vertexText(), broken));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pollUntilSettled(first), ffglex::BuildState::Failed);
+    EXPECT_EQ(pollUntilSettled(second), ffglex::BuildState::Failed);
+    const std::string output = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(output.find("Fragment Shader error: "), 0u) << output;
+    EXPECT_EQ(output.find("Fragment Shader error: ", 1), std::string::npos) << "reported twice: " << output;
+    EXPECT_EQ(first.program(), 0u);
+    EXPECT_EQ(newEntries(), 0u);
+    EXPECT_TRUE(sameCounts(ffglex::liveGLObjects(), objectsAtStart()));
+}
+
+TEST_F(GpuProgramCacheTest, ABuildReleasedBeforeItSettlesLeavesNothing)
+{
+    Shader shader;
+    ASSERT_TRUE(shader.request(vertexText(), green()));
+    shader.release();
+    EXPECT_EQ(shader.state(), ffglex::BuildState::Empty);
+    EXPECT_EQ(newEntries(), 0u);
+    EXPECT_TRUE(sameCounts(ffglex::liveGLObjects(), objectsAtStart())) << "stage shaders or program left";
+}
+
 TEST_F(GpuProgramCacheTest, RejectedTextsLeaveABuiltObjectUntouched)
 {
     Shader shader;
