@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -246,15 +247,17 @@ TEST_F(DiagnosticsThroughPlugMain, APerfLogThatIsANamedPipeHoldsUpNoFrame)
     measured_.push_back(make(*measured, {16, 16, {}}));
     ASSERT_TRUE(measured_[0]);
 
-    // Should a frame hang on the pipe, a reader set up here lets it go after 20 s, and the frame's
-    // time fails the test.
+    // Should a frame hang on the pipe, readers set up here from 10 s on let it go, and the frame's
+    // time fails the test (a write into the pipe would then raise SIGPIPE: ignored meanwhile).
+    const auto previousPipeAction = std::signal(SIGPIPE, SIG_IGN);
     std::atomic<bool> done{false};
     std::thread watchdog([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done && std::chrono::steady_clock::now() < until)
+        const auto from = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!done)
-            close(open(logPath.c_str(), O_RDONLY | O_NONBLOCK));
+            if (std::chrono::steady_clock::now() > from)
+                close(open(logPath.c_str(), O_RDONLY | O_NONBLOCK));
+        }
     });
 
     const auto start = std::chrono::steady_clock::now();
@@ -271,6 +274,7 @@ TEST_F(DiagnosticsThroughPlugMain, APerfLogThatIsANamedPipeHoldsUpNoFrame)
     const auto freeTook = std::chrono::steady_clock::now() - freeing;
     done = true;
     watchdog.join();
+    std::signal(SIGPIPE, previousPipeAction);
     host::PluginLibrary::setLogHandler([](const std::string& message) { std::fprintf(stderr, "[plugin] %s\n", message.c_str()); });
 
     EXPECT_LT(slowest, std::chrono::seconds(2)) << "a frame waited for the pipe";
