@@ -15,3 +15,15 @@ if(ZD_SANITIZE)
     set(ZD_FUZZ ON)
   endif()
 endif()
+
+# ZD_TSAN: everything built with ThreadSanitizer, for the tests of several render threads at once
+# (tests/threads). scripts/test.sh builds only those in build-tsan.
+option(ZD_TSAN "Build with ThreadSanitizer" OFF)
+
+if(ZD_TSAN)
+  if(WIN32 OR ZD_SANITIZE)
+    message(FATAL_ERROR "ZD_TSAN is for the Linux build, without ZD_SANITIZE")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "diag/ProcessDiagnostics.h"
 #include "ffgl/PluginRecord.h"
 
 namespace diag {

@@ -63,13 +63,7 @@ void PassTotals::addFrame(const PassSamples& harvested)
         }
     }
     if (!line.empty())
-        services_->writeStandardError(line);
-}
-
-PassTotals& processPassTotals()
-{
-    static PassTotals totals(systemServices());  // destroyed with the library
-    return totals;
+        background_->post([services = services_, line] { services->writeStandardError(line); });
 }
 
 void PassTimer::startFrame()
@@ -92,11 +86,11 @@ void PassTimer::startFrame()
 
 void PassTimer::begin(Group group)
 {
-    if (current_ < 0)
+    const int g = static_cast<int>(group);
+    if (current_ < 0 || open_ == g)  // a group begun again while it runs goes on
         return;
     if (open_ >= 0)
         queries_->endElapsed();
-    const int g = static_cast<int>(group);
     queries_->beginElapsed(sets_[current_].query[g]);
     sets_[current_].used[g] = true;
     open_ = g;

@@ -12,13 +12,16 @@
 #include <mutex>
 #include <string>
 
+#include "diag/Background.h"
 #include "diag/GpuQueries.h"
 #include "diag/Services.h"
 
 namespace diag {
 
 // In frame order; each begins where the frame pipeline reaches it, also when its passes are
-// skipped in that frame, and ends where the next begins or at the end of the frame.
+// skipped in that frame, and ends where the next begins or at the end of the frame. Beginning the
+// group that runs already changes nothing (Stab begins before the clean copy of a float input and
+// again at the stabilisation stage).
 enum class Group { Stab, Fields, Hist, Pre, State, Main, Blit, Debris };
 constexpr int kGroupCount = 8;
 constexpr int kFramesPerLine = 30;
@@ -39,10 +42,12 @@ struct PassSamples {
 // "passes ms: stab … debris …" with each group's average (0 without samples), ending in a newline.
 std::string formatPassLine(const PassSamples& sums);
 
-// What every instance harvested, and the frames of all instances; safe from several threads.
+// What every instance harvested, and the frames of all instances; safe from several threads. The
+// line goes to standard error in the background: a host whose standard error nobody reads must
+// not stall a frame.
 class PassTotals {
 public:
-    explicit PassTotals(Services& services) : services_(&services) {}
+    PassTotals(Services& services, Background& background) : services_(&services), background_(&background) {}
     PassTotals(const PassTotals&) = delete;
     PassTotals& operator=(const PassTotals&) = delete;
 
@@ -51,12 +56,11 @@ public:
 
 private:
     Services* services_;
+    Background* background_;
     std::mutex mutex_;
     PassSamples sums_;
     long long frames_ = 0;
 };
-
-PassTotals& processPassTotals();
 
 // The pass timing of one instance.
 class PassTimer {

@@ -20,8 +20,9 @@ bool PerfLog::checkDue(double now) const { return now >= nextCheck_ || nextCheck
 
 void PerfLog::followSwitch(double now)
 {
-    nextCheck_ = now + kCheckPeriod;
     PerfShared::Switch state = shared_->examine(now);
+    // A scan on its way reports within moments: look again at the next frame rather than in 3 s.
+    nextCheck_ = state.settled ? now + kCheckPeriod : now;
     folder_ = std::move(state.folder);
     if (!state.on) {
         on_ = false;
@@ -40,6 +41,7 @@ void PerfLog::startFrame()
         followSwitch(now);
     if (!on_)
         return;
+    shared_->relayMessages();
     frameStart_ = now;
     if (!made_ && !makeQueries())
         return;

@@ -29,15 +29,12 @@ public:
     std::vector<std::string> folderCandidates() override { return platform::documentsFolderCandidates(); }
     bool pathExists(const std::string& path) override { return platform::pathExists(path); }
 
-    // A full disk often shows only when the buffered bytes are flushed, so the close counts too.
     bool appendToFile(const std::string& path, const std::string& text) override
     {
-        FILE* file = platform::openFile(path, "ab");
-        if (!file)
-            return false;
-        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        return std::fclose(file) == 0 && written;
+        return platform::appendToRegularFile(path, text);
     }
+    uint64_t fileSize(const std::string& path) override { return platform::regularFileSize(path); }
+    bool replaceFile(const std::string& from, const std::string& to) override { return platform::replaceFile(from, to); }
 
     void writeStandardError(const std::string& text) override { std::fputs(text.c_str(), stderr); }
     void logToHost(const std::string& message) override { ffgl::logToHost(message.c_str()); }

@@ -2,6 +2,7 @@
 // What the diagnostics ask of the world: clocks, the environment, the file system, standard error
 // and the host's log. The plugin uses the system's; tests hand in their own to drive the
 // bookkeeping with a fixed clock and files that exist only in the test.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,11 @@ public:
     virtual bool envIsSet(const char* name) = 0;
     virtual std::vector<std::string> folderCandidates() = 0;  // each ends in a separator
     virtual bool pathExists(const std::string& path) = 0;
-    // Appends text to the file (made if missing); false unless every byte reached it.
+    // Appends text to the regular file (made if missing), never through a symbolic link and never
+    // to a named pipe or anything else that is not a regular file; false unless every byte reached it.
     virtual bool appendToFile(const std::string& path, const std::string& text) = 0;
+    virtual uint64_t fileSize(const std::string& path) = 0;  // 0 when no regular file is there
+    virtual bool replaceFile(const std::string& from, const std::string& to) = 0;
     virtual void writeStandardError(const std::string& text) = 0;
     virtual void logToHost(const std::string& message) = 0;
 };

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "diag/ProcessDiagnostics.h"
 #include "ffgl/PluginRecord.h"
 #include "ffgl/Mixed.h"
 #include "gpu/GLLoader.h"
@@ -24,6 +25,8 @@ namespace {
 
 std::atomic<FFLogCallback> g_logCallback{nullptr};
 
+// Made on first need by whichever thread asks first; metadata is read from it on any thread.
+std::mutex g_queryMutex;
 std::unique_ptr<CFFGLPlugin> g_queryInstance;
 
 // Handles handed to the host, so that a stale or foreign handle fails instead of crashing.
@@ -44,6 +47,7 @@ T* structArg(FFMixed input)
 
 CFFGLPlugin* queryInstance()
 {
+    std::lock_guard<std::mutex> lock(g_queryMutex);
     if (!g_queryInstance) {
         const PluginRecord* record = registeredPlugin();
         CFFGLPlugin* made = nullptr;
@@ -146,17 +150,15 @@ FFMixed deinstantiate(CFFGLPlugin* p)
         p->Disconnect();
         p->connected = false;
     }
-    // Freed under another context (or none), the instance deletes no GL name: that context may keep
-    // other objects under the same names. It lets go of its shared programs and targets all the same,
-    // and its own objects stay with its context, which the host destroys.
-    if (p->ContextIsCurrent()) {
-        p->DeInitGL();
-    } else {
-        ffglex::ScopedForeignContext foreign;
-        p->DeInitGL();
-    }
+    // Deletes GL objects only in the instance's own context; under another (or none) they wait for
+    // it. It lets go of its shared programs and targets all the same.
+    p->DeInitGL();
     unregisterInstance(p);
     delete p;
+    // The diagnostics' thread ends with the last instance, here on the host's thread rather than
+    // when the library unloads (never wait for a thread there: on Windows that is DllMain).
+    if (liveInstanceCount() == 0)
+        diag::stopBackground();
     return kSuccess;
 }
 
@@ -375,10 +377,17 @@ FFMixed globalCall(FFUInt32 code, FFMixed input)
         return record ? mixedPointer(&record->extendedInfo) : kFail;
     case FF_INITIALISE_V2:
         return record ? kSuccess : kFail;
-    case FF_DEINITIALISE:
-        g_queryInstance.reset();
+    case FF_DEINITIALISE: {
+        std::unique_ptr<CFFGLPlugin> query;
+        {
+            std::lock_guard<std::mutex> lock(g_queryMutex);
+            query = std::move(g_queryInstance);
+        }
+        query.reset();
         releaseSharedGLState();
+        diag::stopBackground();
         return kSuccess;
+    }
     case FF_GET_PLUGIN_CAPS:
         return record ? capability(input.UIntValue, queryInstance()) : kFail;
     case FF_INSTANTIATE_GL:

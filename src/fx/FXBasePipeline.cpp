@@ -183,6 +183,8 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     glGetIntegerv(GL_VIEWPORT, frame.viewport);
     diag::FrameScope diagnostics(diagnostics_);
     // Every pass below reads this record: a float input's NaN and infinite texels are gone from it.
+    // The clean copy is a full-size pass: it is timed with the stabilisation stage.
+    diag::beginGroup(diag::Group::Stab);
     const FFGLTextureStruct input = inputGuard_.run(hostInput, quad);
     frame.input = &input;
     frame.maxU = static_cast<float>(input.Width) / static_cast<float>(input.HardwareWidth);

@@ -7,7 +7,7 @@
 namespace ffglex {
 namespace {
 
-// Atomic because programs are deleted outside the program cache's lock.
+// Atomic because instances on several threads make and delete objects at once.
 struct LiveCounts {
     std::atomic<int> textures{0};
     std::atomic<int> framebuffers{0};
@@ -17,15 +17,7 @@ struct LiveCounts {
     std::atomic<int> buffers{0};
     std::atomic<int> queries{0};
     std::atomic<int> syncs{0};
-    std::atomic<int> abandoned{0};
 };
-
-// How deep each thread is in ScopedForeignContext.
-platform::ThreadSlots<int>& foreignDepth()
-{
-    static platform::ThreadSlots<int> depth;
-    return depth;
-}
 
 LiveCounts& live()
 {
@@ -33,23 +25,64 @@ LiveCounts& live()
     return counts;
 }
 
-GLuint counted(GLuint name, std::atomic<int>& count)
+std::atomic<int>& countOf(GLObjectKind kind)
+{
+    LiveCounts& c = live();
+    switch (kind) {
+    case GLObjectKind::Texture: return c.textures;
+    case GLObjectKind::Framebuffer: return c.framebuffers;
+    case GLObjectKind::VertexArray: return c.vertexArrays;
+    case GLObjectKind::Buffer: return c.buffers;
+    case GLObjectKind::Program: return c.programs;
+    case GLObjectKind::Shader: return c.shaders;
+    case GLObjectKind::Query: return c.queries;
+    case GLObjectKind::Sync: return c.syncs;
+    }
+    return c.textures;
+}
+
+// The innermost diversion of each thread.
+platform::ThreadSlots<DeleteDiversion*>& diversions()
+{
+    static platform::ThreadSlots<DeleteDiversion*> slots;
+    return slots;
+}
+
+GLuint counted(GLuint name, GLObjectKind kind)
 {
     if (name != 0)
-        ++count;
+        ++countOf(kind);
     return name;
 }
 
-template <typename Name, typename DeleteOne>
-void deleteCounted(Name& name, std::atomic<int>& count, DeleteOne deleteOne)
+void deleteNow(GLObjectKind kind, std::uintptr_t value)
+{
+    const auto name = static_cast<GLuint>(value);
+    switch (kind) {
+    case GLObjectKind::Texture: glDeleteTextures(1, &name); break;
+    case GLObjectKind::Framebuffer: glDeleteFramebuffers(1, &name); break;
+    case GLObjectKind::VertexArray: glDeleteVertexArrays(1, &name); break;
+    case GLObjectKind::Buffer: glDeleteBuffers(1, &name); break;
+    case GLObjectKind::Program: glDeleteProgram(name); break;
+    case GLObjectKind::Shader: glDeleteShader(name); break;
+    case GLObjectKind::Query: glDeleteQueries(1, &name); break;
+    case GLObjectKind::Sync: glDeleteSync(reinterpret_cast<GLsync>(value)); break;
+    }
+}
+
+void deleteOrDivert(GLObjectKind kind, std::uintptr_t value)
+{
+    if (DeleteDiversion* diversion = diversions().get())
+        diversion->take({kind, value});
+    else
+        deleteObject({kind, value});
+}
+
+void deleteCounted(GLuint& name, GLObjectKind kind)
 {
     if (!name)
         return;
-    if (foreignDepth().get() > 0)
-        ++live().abandoned;
-    else
-        deleteOne(name);
-    --count;
+    deleteOrDivert(kind, name);
     name = 0;
 }
 
@@ -78,35 +111,43 @@ GLObjectCounts liveGLObjects()
     return out;
 }
 
-GLuint genTexture() { return counted(genOne(glGenTextures), live().textures); }
-void deleteTexture(GLuint& name)
+void deleteObject(const GLObjectName& object)
 {
-    deleteCounted(name, live().textures, [](GLuint n) { glDeleteTextures(1, &n); });
+    if (!object.name)
+        return;
+    deleteNow(object.kind, object.name);
+    --countOf(object.kind);
 }
 
-GLuint genFramebuffer() { return counted(genOne(glGenFramebuffers), live().framebuffers); }
-void deleteFramebuffer(GLuint& name)
+void forgetObject(const GLObjectName& object)
 {
-    deleteCounted(name, live().framebuffers, [](GLuint n) { glDeleteFramebuffers(1, &n); });
+    if (object.name)
+        --countOf(object.kind);
 }
 
-GLuint genVertexArray() { return counted(genOne(glGenVertexArrays), live().vertexArrays); }
-void deleteVertexArray(GLuint& name)
-{
-    deleteCounted(name, live().vertexArrays, [](GLuint n) { glDeleteVertexArrays(1, &n); });
-}
+DeleteDiversion::DeleteDiversion() : outer_(diversions().get()) { diversions().set(this); }
+DeleteDiversion::~DeleteDiversion() { diversions().set(outer_); }
 
-GLuint genBuffer() { return counted(genOne(glGenBuffers), live().buffers); }
-void deleteBuffer(GLuint& name)
-{
-    deleteCounted(name, live().buffers, [](GLuint n) { glDeleteBuffers(1, &n); });
-}
+GLuint genTexture() { return counted(genOne(glGenTextures), GLObjectKind::Texture); }
+void deleteTexture(GLuint& name) { deleteCounted(name, GLObjectKind::Texture); }
 
-GLuint genQuery() { return counted(genOne(glGenQueries), live().queries); }
-void deleteQuery(GLuint& name)
-{
-    deleteCounted(name, live().queries, [](GLuint n) { glDeleteQueries(1, &n); });
-}
+GLuint genFramebuffer() { return counted(genOne(glGenFramebuffers), GLObjectKind::Framebuffer); }
+void deleteFramebuffer(GLuint& name) { deleteCounted(name, GLObjectKind::Framebuffer); }
+
+GLuint genVertexArray() { return counted(genOne(glGenVertexArrays), GLObjectKind::VertexArray); }
+void deleteVertexArray(GLuint& name) { deleteCounted(name, GLObjectKind::VertexArray); }
+
+GLuint genBuffer() { return counted(genOne(glGenBuffers), GLObjectKind::Buffer); }
+void deleteBuffer(GLuint& name) { deleteCounted(name, GLObjectKind::Buffer); }
+
+GLuint genQuery() { return counted(genOne(glGenQueries), GLObjectKind::Query); }
+void deleteQuery(GLuint& name) { deleteCounted(name, GLObjectKind::Query); }
+
+GLuint createProgram() { return counted(glCreateProgram(), GLObjectKind::Program); }
+void deleteProgram(GLuint& name) { deleteCounted(name, GLObjectKind::Program); }
+
+GLuint createShader(GLenum type) { return counted(glCreateShader(type), GLObjectKind::Shader); }
+void deleteShader(GLuint& name) { deleteCounted(name, GLObjectKind::Shader); }
 
 GLsync fenceSync()
 {
@@ -118,30 +159,16 @@ GLsync fenceSync()
 
 void deleteSync(GLsync& sync)
 {
-    deleteCounted(sync, live().syncs, [](GLsync s) { glDeleteSync(s); });
+    if (!sync)
+        return;
+    deleteOrDivert(GLObjectKind::Sync, reinterpret_cast<std::uintptr_t>(sync));
+    sync = nullptr;
 }
 
 void forgetSync(GLsync& sync)
 {
-    ScopedForeignContext foreign;
-    deleteSync(sync);
-}
-
-ScopedForeignContext::ScopedForeignContext() { foreignDepth().set(foreignDepth().get() + 1); }
-ScopedForeignContext::~ScopedForeignContext() { foreignDepth().set(foreignDepth().get() - 1); }
-
-int abandonedGLObjects() { return live().abandoned; }
-
-GLuint createProgram() { return counted(glCreateProgram(), live().programs); }
-void deleteProgram(GLuint& name)
-{
-    deleteCounted(name, live().programs, [](GLuint n) { glDeleteProgram(n); });
-}
-
-GLuint createShader(GLenum type) { return counted(glCreateShader(type), live().shaders); }
-void deleteShader(GLuint& name)
-{
-    deleteCounted(name, live().shaders, [](GLuint n) { glDeleteShader(n); });
+    forgetObject({GLObjectKind::Sync, reinterpret_cast<std::uintptr_t>(sync)});
+    sync = nullptr;
 }
 
 }  // namespace ffglex

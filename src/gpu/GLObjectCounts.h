@@ -1,6 +1,8 @@
 #pragma once
 // Live counts of the GL objects this layer has made and not yet deleted. Every gen/create and
 // delete of the plugin goes through these helpers, so tests can prove nothing leaks.
+#include <cstdint>
+
 #include "gpu/GL.h"
 
 namespace ffglex {
@@ -21,7 +23,8 @@ struct GLObjectCounts {
     }
 };
 
-// Process-wide counts (all contexts together).
+// Process-wide counts (all contexts together). A name handed to a diversion (below) still counts
+// until it is deleted for real or given up for good.
 GLObjectCounts liveGLObjects();
 
 GLuint genTexture();
@@ -43,17 +46,31 @@ void deleteSync(GLsync& sync);
 // The object lives on in a context that is not current: only the handle is dropped.
 void forgetSync(GLsync& sync);
 
-// While one exists on this thread, every delete above only forgets its name: the objects belong
-// to a context that is not current, and deleting here would destroy whatever the current context
-// keeps under the same names. They stay with their own context, which the host destroys.
-class ScopedForeignContext {
-public:
-    ScopedForeignContext();
-    ~ScopedForeignContext();
-    ScopedForeignContext(const ScopedForeignContext&) = delete;
-    ScopedForeignContext& operator=(const ScopedForeignContext&) = delete;
+// One GL object of any kind, as a name that outlives the owner that made it.
+enum class GLObjectKind { Texture, Framebuffer, VertexArray, Buffer, Program, Shader, Query, Sync };
+struct GLObjectName {
+    GLObjectKind kind = GLObjectKind::Texture;
+    std::uintptr_t name = 0;  // a GLuint, or a GLsync's value
 };
-// Names given up that way since the process started.
-int abandonedGLObjects();
+// Deletes it in the current context, which must be the one it was made in.
+void deleteObject(const GLObjectName& object);
+// It is gone with its context, or out of reach for good: only the count drops.
+void forgetObject(const GLObjectName& object);
+
+// While one exists on this thread, every delete above hands its name to it instead of GL: the
+// object belongs to a context that is not current, and deleting here would destroy whatever the
+// current context keeps under the same name. The innermost one on the thread takes the names.
+class DeleteDiversion {
+public:
+    DeleteDiversion();
+    virtual ~DeleteDiversion();
+    DeleteDiversion(const DeleteDiversion&) = delete;
+    DeleteDiversion& operator=(const DeleteDiversion&) = delete;
+
+    virtual void take(const GLObjectName& object) = 0;
+
+private:
+    DeleteDiversion* outer_;
+};
 
 }  // namespace ffglex

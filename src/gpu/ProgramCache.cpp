@@ -122,7 +122,7 @@ void release(ProgramCacheEntry* entry)
         if (glIsProgram(removed->program))
             deleteProgram(removed->program);
     } else {
-        ScopedForeignContext foreign;
+        ScopedForeignContext foreign(removed->context);
         deleteStages(*removed);
         deleteProgram(removed->program);
     }

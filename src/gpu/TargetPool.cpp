@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -10,12 +11,15 @@
 namespace ffglex {
 namespace {
 
-using Pool = std::vector<std::unique_ptr<PooledTarget>>;
+struct Pool {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<PooledTarget>> targets;  // insertion order
+};
 
 Pool& pool()
 {
-    static Pool list;
-    return list;
+    static Pool instance;
+    return instance;
 }
 
 bool fits(const PooledTarget& pooled, const ContextId& context, unsigned width, unsigned height)
@@ -24,21 +28,22 @@ bool fits(const PooledTarget& pooled, const ContextId& context, unsigned width, 
            pooled.internalFormat == GL_RGBA8 && pooled.target.exists();
 }
 
-PooledTarget* findShared(const ContextId& context, unsigned width, unsigned height)
+// Under the pool's lock.
+PooledTarget* findShared(const Pool& p, const ContextId& context, unsigned width, unsigned height)
 {
-    for (const auto& pooled : pool())
+    for (const auto& pooled : p.targets)
         if (fits(*pooled, context, width, height))
             return pooled.get();
     return nullptr;
 }
 
-// Deletes the target's GL objects in their own context; anywhere else it only forgets them.
+// Deletes the target's GL objects in their own context; anywhere else they wait for it.
 void discard(PooledTarget& pooled)
 {
     if (ContextRegistry::isCurrent(pooled.context)) {
         pooled.target.release();
     } else {
-        ScopedForeignContext foreign;
+        ScopedForeignContext foreign(pooled.context);
         pooled.target.release();
     }
     ContextRegistry::release(pooled.context);
@@ -68,47 +73,71 @@ namespace TargetPool {
 bool acquire(PoolSlot& slot, unsigned width, unsigned height)
 {
     const ContextId context = ContextRegistry::current();
-    if (slot && context.known() && fits(*slot, context, width, height))
-        return true;
+    Pool& p = pool();
+    {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        if (slot && context.known() && fits(*slot, context, width, height))
+            return true;
+    }
     release(slot);
     if (!context.handle)
         return false;
-
-    if (PooledTarget* shared = context.known() ? findShared(context, width, height) : nullptr) {
-        ++shared->refCount;
-        slot = shared;
-        return true;
+    if (context.known()) {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        if (PooledTarget* shared = findShared(p, context, width, height)) {
+            ++shared->refCount;
+            slot = shared;
+            return true;
+        }
     }
+    // Made without the lock: only this thread can make targets for the context current on it.
     std::unique_ptr<PooledTarget> made = makePooled(width, height);
     if (!made)
         return false;
+    std::lock_guard<std::mutex> lock(p.mutex);
     slot = made.get();
-    pool().push_back(std::move(made));
+    p.targets.push_back(std::move(made));
     return true;
 }
 
 void release(PoolSlot& slot)
 {
     PooledTarget* const pooled = std::exchange(slot, nullptr);
-    if (!pooled || --pooled->refCount > 0)
+    if (!pooled)
         return;
-    Pool& list = pool();
-    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == pooled; });
-    if (it == list.end())
-        return;
-    discard(*pooled);
-    list.erase(it);
+    std::unique_ptr<PooledTarget> last;
+    {
+        Pool& p = pool();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        if (--pooled->refCount > 0)
+            return;
+        const auto it = std::find_if(p.targets.begin(), p.targets.end(), [&](const auto& t) { return t.get() == pooled; });
+        if (it == p.targets.end())
+            return;
+        last = std::move(*it);
+        p.targets.erase(it);
+    }
+    discard(*last);
 }
 
 void clear()
 {
-    ScopedForeignContext foreign;
-    for (auto& pooled : pool())
+    std::vector<std::unique_ptr<PooledTarget>> all;
+    {
+        Pool& p = pool();
+        std::lock_guard<std::mutex> lock(p.mutex);
+        all.swap(p.targets);
+    }
+    for (auto& pooled : all)
         discard(*pooled);
-    pool().clear();
 }
 
-size_t size() { return pool().size(); }
+size_t size()
+{
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return p.targets.size();
+}
 
 }  // namespace TargetPool
 }  // namespace ffglex

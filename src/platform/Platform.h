@@ -42,6 +42,28 @@ struct FileStamp {
     bool operator!=(const FileStamp& other) const { return !(*this == other); }
 };
 FileStamp fileStamp(const std::string& utf8Path);
+// Log files, written where nothing may wait for a reader and nothing may be redirected: appends
+// to a regular file (made if missing), never through a symbolic link (a reparse point on
+// Windows) and never to a named pipe, device or anything else, which are refused without
+// waiting. False unless every byte reached the file.
+bool appendToRegularFile(const std::string& utf8Path, const std::string& text);
+// Bytes in the regular file at the path itself (a link is not followed); 0 for anything else.
+uint64_t regularFileSize(const std::string& utf8Path);
+// Renames a file, replacing whatever the new name named.
+bool replaceFile(const std::string& utf8From, const std::string& utf8To);
+
+// A thread of the plugin's own, started with main(argument). On Windows the thread keeps the
+// library loaded while it runs, so a host that unloads it early cannot pull the code from under
+// it. nullptr when no thread can be made.
+struct Thread;
+using ThreadMain = void (*)(void* argument);
+Thread* startThread(ThreadMain main, void* argument);
+// Waits for the thread's end and frees its handle. Never from Windows' DllMain (static
+// destructors of the library run there): the loader lock would keep the thread from ending.
+void joinThread(Thread* thread);
+// Whether the library's static destructors may wait for its threads: yes on POSIX; on Windows
+// they run inside DllMain, where no thread of the library still runs (see startThread).
+bool staticDestructorsMayJoin();
 
 // The user's documents folder (empty when it cannot be found), ending without a separator.
 // Windows: the shell's Documents folder. Elsewhere: the XDG documents directory, from

@@ -2,11 +2,18 @@
 
 #include <EGL/egl.h>
 #include <GL/glx.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -118,6 +125,107 @@ FileStamp fileStamp(const std::string& utf8Path)
     return {static_cast<int64_t>(st.st_size),
             static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<int64_t>(st.st_mtim.tv_nsec)};
 }
+
+namespace {
+
+bool writeAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+// O_NONBLOCK makes opening a named pipe without a reader fail at once instead of waiting for one
+// (and does nothing to a regular file); O_NOFOLLOW refuses a symbolic link. Whatever opens is
+// checked to be a regular file before a byte is written.
+bool appendToRegularFile(const std::string& utf8Path, const std::string& text)
+{
+    struct stat st {};
+    if (::lstat(utf8Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    const int fd = ::open(utf8Path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool written = regular && writeAll(fd, text);
+    return ::close(fd) == 0 && written;
+}
+
+uint64_t regularFileSize(const std::string& utf8Path)
+{
+    struct stat st {};
+    if (::lstat(utf8Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+        return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+bool replaceFile(const std::string& utf8From, const std::string& utf8To)
+{
+    return std::rename(utf8From.c_str(), utf8To.c_str()) == 0;
+}
+
+struct Thread {
+    pthread_t id;
+};
+
+namespace {
+
+struct ThreadStart {
+    ThreadMain main;
+    void* argument;
+};
+
+void* threadEntry(void* start)
+{
+    const ThreadStart s = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    s.main(s.argument);
+    return nullptr;
+}
+
+}  // namespace
+
+// The thread starts with every signal blocked: the host's signals go to the host's threads.
+Thread* startThread(ThreadMain main, void* argument)
+{
+    auto* start = new (std::nothrow) ThreadStart{main, argument};
+    auto* thread = new (std::nothrow) Thread{};
+    if (!start || !thread) {
+        delete start;
+        delete thread;
+        return nullptr;
+    }
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const int failed = pthread_create(&thread->id, nullptr, threadEntry, start);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (failed) {
+        delete start;
+        delete thread;
+        return nullptr;
+    }
+    return thread;
+}
+
+void joinThread(Thread* thread)
+{
+    if (!thread)
+        return;
+    pthread_join(thread->id, nullptr);
+    delete thread;
+}
+
+bool staticDestructorsMayJoin() { return true; }
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace platform {
 namespace {
@@ -154,6 +156,108 @@ FileStamp fileStamp(const std::string& utf8Path)
     // FILETIME counts 100 ns steps.
     return {join(data.nFileSizeHigh, data.nFileSizeLow), join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime) * 100};
 }
+
+namespace {
+
+bool isRegularFile(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+}  // namespace
+
+// FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or junction itself rather than its target,
+// and its attributes then refuse it; a pipe or device is refused by its file type. Others may
+// read, append to, rename or delete the log while it is open.
+bool appendToRegularFile(const std::string& utf8Path, const std::string& text)
+{
+    const std::wstring path = utf8ToWide(utf8Path);
+    const DWORD existing = GetFileAttributesW(path.c_str());
+    if (existing != INVALID_FILE_ATTRIBUTES &&
+        (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return false;
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool written = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) && isRegularFile(info);
+    for (size_t done = 0; written && done < text.size();) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size() - done, 1u << 20));
+        DWORD n = 0;
+        written = WriteFile(file, text.data() + done, chunk, &n, nullptr) && n > 0;
+        done += n;
+    }
+    return CloseHandle(file) && written;
+}
+
+uint64_t regularFileSize(const std::string& utf8Path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(utf8ToWide(utf8Path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return 0;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool replaceFile(const std::string& utf8From, const std::string& utf8To)
+{
+    return MoveFileExW(utf8ToWide(utf8From).c_str(), utf8ToWide(utf8To).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+struct Thread {
+    HANDLE handle;
+};
+
+namespace {
+
+struct ThreadStart {
+    ThreadMain main;
+    void* argument;
+    HMODULE library;
+};
+
+// The reference to the library taken at the start is given back by the very call that ends the
+// thread, so the library's code is never unmapped under it.
+DWORD WINAPI threadEntry(LPVOID start)
+{
+    const ThreadStart s = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    s.main(s.argument);
+    FreeLibraryAndExitThread(s.library, 0);
+    return 0;
+}
+
+}  // namespace
+
+Thread* startThread(ThreadMain main, void* argument)
+{
+    HMODULE library = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&threadEntry), &library))
+        return nullptr;
+    auto* start = new (std::nothrow) ThreadStart{main, argument, library};
+    auto* thread = new (std::nothrow) Thread{nullptr};
+    if (start && thread)
+        thread->handle = CreateThread(nullptr, 0, threadEntry, start, 0, nullptr);
+    if (!thread || !thread->handle) {
+        delete start;
+        delete thread;
+        FreeLibrary(library);
+        return nullptr;
+    }
+    return thread;
+}
+
+void joinThread(Thread* thread)
+{
+    if (!thread)
+        return;
+    WaitForSingleObject(thread->handle, INFINITE);
+    CloseHandle(thread->handle);
+    delete thread;
+}
+
+bool staticDestructorsMayJoin() { return false; }
 
 // Asked of the shell once per process; the answer, even an empty one, is kept.
 std::string documentsFolder()

@@ -4,8 +4,10 @@
 // alone. The clock, switch and files are the test's; the GPU figures of llvmpipe mean nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "PipelineTestSupport.h"
 #include "fx/FXBase.h"
@@ -35,6 +37,44 @@ public:
     }
     const diag::PerfLog& perfLog() const { return diagnostics_.perfLog(); }
 };
+
+// Pass timing's queries with triangles for time: each group's query counts the triangles drawn
+// while it runs (real GL queries of another kind), and a result of n triangles reads as n ms.
+class TriangleQueries final : public diag::GpuQueries {
+public:
+    GLuint make() override { return ffglex::genQuery(); }
+    void destroy(GLuint& name) override { ffglex::deleteQuery(name); }
+    void stamp(GLuint) override {}
+    void beginElapsed(GLuint name) override { glBeginQuery(GL_PRIMITIVES_GENERATED, name); }
+    void endElapsed() override { glEndQuery(GL_PRIMITIVES_GENERATED); }
+    bool elapsedRunning() override
+    {
+        GLint active = 0;
+        glGetQueryiv(GL_PRIMITIVES_GENERATED, GL_CURRENT_QUERY, &active);
+        return active != 0;
+    }
+    bool ready(GLuint name) override
+    {
+        GLuint available = GL_FALSE;
+        glGetQueryObjectuiv(name, GL_QUERY_RESULT_AVAILABLE, &available);
+        return available != GL_FALSE;
+    }
+    uint64_t result(GLuint name) override
+    {
+        GLuint64 triangles = 0;
+        glGetQueryObjectui64v(name, GL_QUERY_RESULT, &triangles);
+        return triangles * 1000000;
+    }
+};
+
+// The per-group averages of a "passes ms:" line, in group order.
+std::vector<double> groupAverages(const std::string& line)
+{
+    std::vector<double> v(diag::kGroupCount);
+    std::sscanf(line.c_str(), "passes ms: stab %lf fields %lf hist %lf pre %lf state %lf main %lf blit %lf debris %lf",
+                &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+    return v;
+}
 
 class Diagnostics : public testing::Test {
 protected:
@@ -147,4 +187,37 @@ TEST_F(Diagnostics, AHostsRunningTimeElapsedQueryIsLeftAlone)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     glDeleteQueries(1, &hostQuery);
     finish(effect);
+}
+
+// The clean copy of a float input is a full-size pass of its own: its two triangles are counted
+// with the stabilisation stage, and every other group draws what it draws for an 8-bit input.
+TEST_F(Diagnostics, TheCleanCopyOfAFloatInputIsTimedWithTheStabilisationStage)
+{
+    world.services.environment.clear();
+    TriangleQueries triangles;
+    std::vector<double> perInput[2];
+    for (int floatInput = 0; floatInput < 2; ++floatInput) {
+        FakeDiagnosticsWorld fresh;
+        diag::Wiring wiring = fresh.wiring();
+        wiring.queries = &triangles;
+        MeasuredEffect effect(wiring);
+        start(effect);
+        if (floatInput) {
+            const std::vector<float> texels(8 * 8 * 4, 0.5f);
+            glBindTexture(GL_TEXTURE_2D, input.record.Handle);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 8, 8, 0, GL_RGBA, GL_FLOAT, texels.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+        for (int i = 0; i < diag::kFramesPerLine; ++i) {
+            ASSERT_EQ(processInto(effect, input, target), ffgl::FF_SUCCESS);
+            glFinish();
+        }
+        perInput[floatInput] = groupAverages(fresh.services.standardError);
+        finish(effect);
+    }
+    const std::vector<double>& bytes = perInput[0];
+    const std::vector<double>& floats = perInput[1];
+    EXPECT_GT(bytes[1], 0.0) << "the fields draw: " << world.services.standardError;
+    for (int g = 0; g < diag::kGroupCount; ++g)
+        EXPECT_NEAR(floats[g] - bytes[g], g == 0 ? 2.0 : 0.0, 0.2) << "group " << g;
 }

@@ -5,13 +5,18 @@
 // two instances must append their own lines to one perf.log.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "GeneratedClip.h"
 #include "HostTestSupport.h"
@@ -188,6 +193,10 @@ TEST_F(DiagnosticsThroughPlugMain, LeaveEveryPixelAsItWasAndReportFromTwoInstanc
                 ASSERT_EQ(maxDifference(output, reference[s][frames]), 0) << "instance " << s << ", frame " << frames;
         }
     }
+    // The lines reach standard error and the file in the background: freeing the last instance
+    // lets it finish.
+    for (auto& instance : measured_)
+        instance->release();
     captured.restore();
 
     const std::vector<std::string> passLines = linesOf(readText(errorPath));
@@ -209,6 +218,71 @@ TEST_F(DiagnosticsThroughPlugMain, LeaveEveryPixelAsItWasAndReportFromTwoInstanc
     const int first = linesOfInstance("64x36"), second = linesOfInstance("48x48");
     EXPECT_EQ(first + second, static_cast<int>(logLines.size()));
     EXPECT_LE(std::abs(first - second), 1);
+}
+
+// A perf.log that is a named pipe nobody reads, where a careless script or a prank put one: the
+// frames go on at their pace through and after the log's first window, and the host's log hears
+// once that the lines are lost.
+TEST_F(DiagnosticsThroughPlugMain, APerfLogThatIsANamedPipeHoldsUpNoFrame)
+{
+    const fs::path folder = fs::path(root_) / "Documents" / "VekFX";
+    fs::create_directories(folder);
+    std::ofstream(folder / "perf_on").put('\n');
+    const fs::path logPath = folder / "perf.log";
+    ASSERT_EQ(mkfifo(logPath.c_str(), 0644), 0);
+    setenv("XDG_DOCUMENTS_DIR", (fs::path(root_) / "Documents").c_str(), 1);
+
+    std::mutex mutex;
+    std::vector<std::string> hostLog;
+    host::PluginLibrary::setLogHandler([&](const std::string& message) {
+        std::lock_guard<std::mutex> lock(mutex);
+        hostLog.push_back(message);
+    });
+    const auto messages = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return hostLog;
+    };
+    host::PluginLibrary* measured = loadCopy();
+    ASSERT_TRUE(measured);
+    measured_.push_back(make(*measured, {16, 16, {}}));
+    ASSERT_TRUE(measured_[0]);
+
+    // Should a frame hang on the pipe, readers set up here from 10 s on let it go, and the frame's
+    // time fails the test (a write into the pipe would then raise SIGPIPE: ignored meanwhile).
+    const auto previousPipeAction = std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        const auto from = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (std::chrono::steady_clock::now() > from)
+                close(open(logPath.c_str(), O_RDONLY | O_NONBLOCK));
+        }
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    for (int f = 0; messages().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(15); ++f) {
+        const auto before = std::chrono::steady_clock::now();
+        frame(*measured_[0], f);
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - before);
+    }
+    for (int f = 0; f < 10; ++f)
+        frame(*measured_[0], f);
+    const auto freeing = std::chrono::steady_clock::now();
+    measured_[0]->release();  // the last instance: the background thread ends here
+    const auto freeTook = std::chrono::steady_clock::now() - freeing;
+    done = true;
+    watchdog.join();
+    std::signal(SIGPIPE, previousPipeAction);
+    host::PluginLibrary::setLogHandler([](const std::string& message) { std::fprintf(stderr, "[plugin] %s\n", message.c_str()); });
+
+    EXPECT_LT(slowest, std::chrono::seconds(2)) << "a frame waited for the pipe";
+    EXPECT_LT(freeTook, std::chrono::seconds(2)) << "freeing the last instance waited for the pipe";
+    const std::vector<std::string> told = messages();
+    ASSERT_EQ(told.size(), 1u) << "the lost lines are told to the host once";
+    EXPECT_NE(told[0].find(logPath.string()), std::string::npos) << told[0];
+    EXPECT_TRUE(fs::is_fifo(logPath));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/Background.h"
 #include "diag/GpuQueries.h"
 #include "diag/InstanceDiagnostics.h"
 #include "diag/Services.h"
@@ -23,6 +24,7 @@ public:
     std::vector<std::string> candidates;
     std::set<std::string> existing;  // paths that exist
     std::set<std::string> unwritable;  // files whose appends fail
+    std::set<std::string> unmovable;   // files that cannot be renamed
     std::map<std::string, std::string> files;
     std::string standardError;
     std::vector<std::string> hostLog;
@@ -55,6 +57,22 @@ public:
         if (unwritable.count(path))
             return false;
         files[path] += text;
+        return true;
+    }
+    uint64_t fileSize(const std::string& path) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = files.find(path);
+        return it == files.end() ? 0 : it->second.size();
+    }
+    bool replaceFile(const std::string& from, const std::string& to) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = files.find(from);
+        if (it == files.end() || unmovable.count(from))
+            return false;
+        files[to] = std::move(it->second);
+        files.erase(from);
         return true;
     }
     void writeStandardError(const std::string& text) override
@@ -170,12 +188,23 @@ private:
     uint64_t activeStart_ = 0;
 };
 
+// Runs every job at once on the thread that hands it over, so a test sees its effects in order.
+class ImmediateBackground : public diag::Background {
+public:
+    bool post(Job job) override
+    {
+        job();
+        return true;
+    }
+};
+
 // Services, GPU and process-wide state of one test, and the wiring of instances to them.
 struct FakeDiagnosticsWorld {
     FakeServices services;
     FakeGpu gpu;
-    diag::PerfShared perf{services};
-    diag::PassTotals passTotals{services};
+    ImmediateBackground background;
+    diag::PerfShared perf{services, background};
+    diag::PassTotals passTotals{services, background};
 
     diag::Wiring wiring(bool passTiming = true, const std::string& name = "Rudo ZedoDovo")
     {

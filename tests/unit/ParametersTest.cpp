@@ -207,20 +207,27 @@ TEST(SetupFX, AnEffectNameCollidingWithTheFrameworkKeepsBothAndLookupFindsTheEff
     EXPECT_FLOAT_EQ(e.ParamValue("Debris", -1), 0.5f) << "the effect's own parameter comes first";
 }
 
-TEST(ParameterValues, OptionsHoldTheHostsFloatOrFallBackToTheFirstOption)
+TEST(ParameterValues, OptionsHoldTheHostsFloatClampedToTheOptionsAndRejectNonFinite)
 {
     DUZA_ZedoDovo e;
     const unsigned material = 15;
     struct Case {
         float set;
-        float held;
+        bool accepted;
+        float held;  // after the set, starting from 3
     };
-    const Case cases[] = {{11.0f, 11.0f}, {12.0f, 0.0f}, {-1.0f, 0.0f}, {1.6f, 1.6f}, {1e30f, 0.0f},
-                          {std::numeric_limits<float>::infinity(), 0.0f}};
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{11.0f, true, 11.0f}, {12.0f, true, 11.0f},  {1e9f, true, 11.0f},
+                          {1e30f, true, 11.0f}, {-1.0f, true, 0.0f},   {-1e30f, true, 0.0f},
+                          {1.6f, true, 1.6f},   {inf, false, 3.0f},    {-inf, false, 3.0f},
+                          {std::nanf(""), false, 3.0f}};
     for (const Case& c : cases) {
-        EXPECT_EQ(e.SetFloatParameter(material, c.set), FF_SUCCESS);
+        ASSERT_EQ(e.SetFloatParameter(material, 3.0f), FF_SUCCESS);
+        EXPECT_EQ(e.SetFloatParameter(material, c.set), c.accepted ? FF_SUCCESS : FF_FAIL) << "set " << c.set;
         EXPECT_FLOAT_EQ(e.GetFloatParameter(material), c.held) << "set " << c.set;
     }
+    e.SetFloatParameter(material, 1e9f);
+    EXPECT_EQ(e.GetParameterDisplay(material), "Digital") << "a huge value is the last option";
     e.SetFloatParameter(material, 1.6f);
     EXPECT_EQ(e.GetParameterDisplay(material), "Fragment") << "1.6 shows as the nearest option";
     const unsigned motionMode = 7;

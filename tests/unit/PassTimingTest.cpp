@@ -1,7 +1,7 @@
 // Pass timing's bookkeeping on a simulated GPU: the eight groups of a frame, the line every 30
 // frames with the averages of what completed, frames the GPU is too far behind for, a host's own
-// time-elapsed query, groups that reach only the frame running on their thread, and the totals of
-// instances on several threads.
+// time-elapsed query, and groups that reach only the frame running on their thread. (The totals of
+// instances on several threads are tested with the other locks, in tests/threads.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -187,23 +187,6 @@ TEST_F(PassTimingTest, WithoutTheSwitchNothingIsMadeOrPrinted)
     EXPECT_EQ(world.gpu.liveQueries(), 0u);
     EXPECT_TRUE(world.gpu.elapsedBegun.empty());
     EXPECT_TRUE(world.services.standardError.empty());
-}
-
-TEST_F(PassTimingTest, InstancesOnSeveralThreadsShareOneFrameCount)
-{
-    diag::PassSamples sample;
-    sample.ms[5] = 2.0, sample.count[5] = 1;
-    const auto render = [&] {
-        for (int f = 0; f < 3000; ++f)
-            world.passTotals.addFrame(sample);
-    };
-    std::thread a(render), b(render);
-    a.join();
-    b.join();
-    const auto lines = printed();
-    ASSERT_EQ(lines.size(), 200u);
-    for (const std::string& line : lines)
-        ASSERT_NE(line.find("main 2.000 blit"), std::string::npos) << line;
 }
 
 }  // namespace

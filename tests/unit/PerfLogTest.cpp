@@ -355,6 +355,30 @@ TEST_F(PerfLogTest, AnUnwritableLogLosesItsLinesWithOneMessageToTheHost)
     EXPECT_EQ(world.services.lines(logOf(kDocs)).size(), 2u);
 }
 
+TEST_F(PerfLogTest, AFullLogMovesToPerfLog1AndANewOneStartsSoTheLogStaysBounded)
+{
+    const std::string log = logOf(kDocs), older = log + ".1";
+    const std::string line(120, 'l');
+    world.services.files[log] = std::string(diag::kLogLimitBytes - 100, 'a');
+    world.perf.appendLine(kDocs, line, "Rudo ZedoDovo");
+    EXPECT_EQ(world.services.files[older].size(), diag::kLogLimitBytes - 100) << "the full log moved aside";
+    EXPECT_EQ(world.services.files[log], line);
+
+    world.services.files[log] = std::string(diag::kLogLimitBytes - 50, 'b');
+    world.perf.appendLine(kDocs, line, "Rudo ZedoDovo");
+    EXPECT_EQ(world.services.files[older][0], 'b') << "the older log is replaced, not kept growing";
+    EXPECT_EQ(world.services.files.size(), 2u);
+    EXPECT_TRUE(world.services.hostLog.empty());
+
+    // A full log that cannot move aside loses the line rather than growing, and says so once.
+    world.services.files[log] = std::string(diag::kLogLimitBytes - 100, 'c');
+    world.services.unmovable = {log};
+    for (int i = 0; i < 3; ++i)
+        world.perf.appendLine(kDocs, line, "Rudo ZedoDovo");
+    EXPECT_EQ(world.services.files[log].size(), diag::kLogLimitBytes - 100);
+    EXPECT_EQ(world.services.hostLog.size(), 1u);
+}
+
 TEST_F(PerfLogTest, ReleasingTheQueriesKeepsTheSwitchAndTheWindow)
 {
     world.services.environment = {"FX_PERF"};

@@ -23,6 +23,7 @@
 #include "GLContext.h"
 #include "diag/PerfShared.h"
 #include "diag/Services.h"
+#include "diag/WorkerThread.h"
 #include "ffgl/Dispatch.h"
 #include "platform/Platform.h"
 
@@ -145,18 +146,25 @@ void checkPerfLogFiles()
     check(host::makeDirectories(folder), "a VekFX folder under a non-ASCII profile");
     SetEnvironmentVariableW(L"USERPROFILE", platform::utf8ToWide(profile).c_str());
     SetEnvironmentVariableW(L"FX_PERF", nullptr);
-    diag::PerfShared off(diag::systemServices());
-    check(!off.examine(1.0).on, "no switch without FX_PERF or a marker");
+    diag::WorkerThread worker;  // the scans and appends run there; flush() waits for them
+    diag::PerfShared off(diag::systemServices(), worker);
+    off.examine(1.0);
+    worker.flush();
+    check(!off.examine(1.5).on, "no switch without FX_PERF or a marker");
 
     if (FILE* marker = platform::openFile(folder + "perf_on", "wb"))
         std::fclose(marker);
-    diag::PerfShared shared(diag::systemServices());
-    const diag::PerfShared::Switch state = shared.examine(1.0);
+    diag::PerfShared shared(diag::systemServices(), worker);
+    shared.examine(1.0);
+    worker.flush();
+    const diag::PerfShared::Switch state = shared.examine(1.5);
     check(state.on && state.folder == folder, "the marker switches the log on, in its own folder: " + state.folder);
 
     ffgl::setLogCallback(&collectHostLog);
     shared.appendLine(folder, "first\n", "Rudo ZedoDovo");
     shared.appendLine(folder, "second\n", "Rudo ZedoDovo");
+    worker.flush();
+    shared.relayMessages();
     std::string back(64, '\0');
     if (FILE* f = host::openFile(folder + "perf.log", "rb")) {
         back.resize(std::fread(back.data(), 1, back.size(), f));
@@ -165,6 +173,8 @@ void checkPerfLogFiles()
     check(back == "first\nsecond\n" && g_hostLog.empty(), "lines are appended to perf.log as written");
     for (int i = 0; i < 3; ++i)
         shared.appendLine(profile + "\\missing\\", "lost\n", "Rudo ZedoDovo");
+    worker.stop();
+    shared.relayMessages();
     check(g_hostLog.size() == 1 && g_hostLog[0].find("missing") != std::string::npos,
           "lines lost to a missing folder are told to the host once");
     ffgl::setLogCallback(nullptr);
@@ -176,7 +186,18 @@ void checkPerfLogFiles()
         shaped = shape[i] == '0' ? std::isdigit(static_cast<unsigned char>(now[i])) != 0 : now[i] == shape[i];
     check(shaped, "local date and time as YYYY-MM-DD HH:MM:SS: " + now);
 
-    for (const char* name : {"perf.log", "perf_on"})
+    // Only regular files take lines: a folder named perf.log is refused; a full log moves aside.
+    const std::string odd = folder + "odd.log";
+    CreateDirectoryW(platform::utf8ToWide(odd).c_str(), nullptr);
+    check(!platform::appendToRegularFile(odd, "x\n"), "a folder is not written as a log");
+    RemoveDirectoryW(platform::utf8ToWide(odd).c_str());
+    check(platform::regularFileSize(folder + "perf.log") == 13, "the size of the regular log");
+    check(platform::appendToRegularFile(folder + "perf.log.1", "old\n") &&
+              platform::replaceFile(folder + "perf.log", folder + "perf.log.1") &&
+              platform::regularFileSize(folder + "perf.log.1") == 13 && platform::regularFileSize(folder + "perf.log") == 0,
+          "a full log replaces the older one");
+
+    for (const char* name : {"perf.log", "perf.log.1", "perf_on"})
         _wremove(platform::utf8ToWide(folder + name).c_str());
     for (const std::string& dir : {folder, profile + "\\Documents", profile})
         _wrmdir(platform::utf8ToWide(dir).c_str());
@@ -191,6 +212,17 @@ void checkClocks()
     Sleep(30);
     const double b = platform::monotonicSeconds();
     check(b - a >= 0.02 && b - a < 5.0, "monotonicSeconds advances with a 30 ms sleep");
+}
+
+// A thread of the plugin's own runs, holds the module, and is waited for.
+void checkThreads()
+{
+    static volatile LONG ran = 0;
+    platform::Thread* thread = platform::startThread([](void*) { InterlockedExchange(&ran, 1); }, nullptr);
+    check(thread != nullptr, "a thread starts");
+    platform::joinThread(thread);
+    check(ran == 1, "the thread ran before the join returned");
+    check(!platform::staticDestructorsMayJoin(), "static destructors never wait for a thread on Windows");
 }
 
 void checkGLContext()
@@ -291,6 +323,7 @@ int main(int argc, char** argv)
     checkDocumentsFolderCandidates();
     checkPerfLogFiles();
     checkClocks();
+    checkThreads();
     checkGLContext();
     checkLibraries(argv[1]);
     checkChildProcess();

@@ -14,25 +14,26 @@ ParamOption::ParamOption(std::string name, std::vector<std::string> options, int
     : Param(std::move(name), ffgl::FF_TYPE_OPTION, 0.0f), options_(std::move(options))
 {
     SetValue(static_cast<float>(defaultIndex));
+    Latch();
 }
 
 bool ParamOption::SetValue(float value)
 {
-    if (std::isnan(value))
+    if (!std::isfinite(value))
         return false;
-    const double whole = std::trunc(static_cast<double>(value));
-    value_ = (whole < 0.0 || whole >= static_cast<double>(options_.size())) ? 0.0f : value;
+    const float last = options_.empty() ? 0.0f : static_cast<float>(options_.size() - 1);
+    Store(std::clamp(value, 0.0f, last));
     return true;
 }
 
 std::string ParamOption::DisplayText() const
 {
-    return options_.empty() ? std::string() : options_[Index()];
+    return options_.empty() ? std::string() : options_[IndexOf(HostValue())];
 }
 
-size_t ParamOption::Index() const
+size_t ParamOption::IndexOf(float value) const
 {
-    const long nearest = std::lround(value_);
+    const long nearest = std::lround(value);
     return options_.empty() ? 0 : static_cast<size_t>(std::clamp<long>(nearest, 0, static_cast<long>(options_.size()) - 1));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A drop-down (FFGL type 11): an ordered list of option names with element values 0, 1, 2, ...
-// The held value is the float the host last set, unrounded; a value whose integer part is
-// negative or not below the option count is held as 0 (the first option).
+// The held value is the float the host last set, unrounded, clamped to the first and the last
+// option's values as a range parameter clamps; a value that is not finite is refused.
 #include <vector>
 
 #include "ffgl/ffglqs/Param.h"
@@ -17,10 +17,12 @@ public:
     const std::vector<std::string>& GetOptions() const { return options_; }
     bool SetValue(float value) override;
     std::string DisplayText() const override;
-    // The option a consumer that needs an index takes: the nearest one.
-    size_t Index() const;
+    // The option of the frame in progress for a consumer that needs an index: the nearest one.
+    size_t Index() const { return IndexOf(GetValue()); }
 
 private:
+    size_t IndexOf(float value) const;
+
     std::vector<std::string> options_;
 };
 

@@ -19,7 +19,7 @@ bool ParamRange::SetValue(float value)
 {
     if (!std::isfinite(value))
         return false;
-    value_ = std::clamp(value, std::min(range_.min, range_.max), std::max(range_.min, range_.max));
+    Store(std::clamp(value, std::min(range_.min, range_.max), std::max(range_.min, range_.max)));
     return true;
 }
 

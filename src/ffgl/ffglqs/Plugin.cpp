@@ -1,5 +1,6 @@
 #include "ffgl/ffglqs/Plugin.h"
 
+#include <optional>
 #include <utility>
 
 #include "glsl/Embedded.h"
@@ -19,7 +20,7 @@ unsigned Plugin::AddParam(std::shared_ptr<Param> param)
     HostParamRecord record;
     record.name = param->GetName();
     record.type = param->GetType();
-    record.defaultValue = param->GetValue();
+    record.defaultValue = param->HostValue();
     record.displayName = param->GetName();
     if (auto range = std::dynamic_pointer_cast<ParamRange>(param))
         record.range = range->GetRange();
@@ -60,7 +61,7 @@ FFResult Plugin::SetFloatParameter(unsigned index, float value)
 
 float Plugin::GetFloatParameter(unsigned index)
 {
-    return index < params_.size() ? params_[index]->GetValue() : 0.0f;
+    return index < params_.size() ? params_[index]->HostValue() : 0.0f;
 }
 
 std::string Plugin::GetParameterDisplay(unsigned index)
@@ -82,7 +83,10 @@ FFResult Plugin::InitGL(const FFGLViewportStruct* viewport)
     if (!viewport)
         return FF_FAIL;
     currentViewport = *viewport;
+    LatchParams();
     context_ = ffglex::ContextRegistry::retainCurrent();
+    if (!context_.known())
+        return FF_FAIL;
     if (!shader.build(glsl::effect_vs, BuildFragmentText(fragmentCode_)) || !quad.initialise() || Init() != FF_SUCCESS) {
         DeInitGL();
         return FF_FAIL;
@@ -90,13 +94,27 @@ FFResult Plugin::InitGL(const FFGLViewportStruct* viewport)
     return FF_SUCCESS;
 }
 
+// Freed under another context (or none), the instance deletes no GL name there: that context may
+// keep other objects under the same names. Its own objects wait for its context instead, and go the
+// next time the plugin runs there.
 FFResult Plugin::DeInitGL()
 {
-    shader.release();
-    quad.release();
-    Clean();
+    {
+        std::optional<ffglex::ScopedForeignContext> foreign;
+        if (!ffglex::ContextRegistry::isCurrent(context_))
+            foreign.emplace(context_);
+        shader.release();
+        quad.release();
+        Clean();
+    }
     ffglex::ContextRegistry::release(std::exchange(context_, {}));
     return FF_SUCCESS;
+}
+
+void Plugin::LatchParams()
+{
+    for (const auto& p : params_)
+        p->Latch();
 }
 
 bool Plugin::ContextIsCurrent() const { return ffglex::ContextRegistry::isCurrent(context_); }
@@ -116,6 +134,7 @@ void Plugin::SendUniforms(ffglex::Shader& target)
 
 FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame)
 {
+    LatchParams();
     clock_.update(hostTime, hostClockMode(), platform::realtimeNanos());
     if (!shader.isCompiled())
         return FF_FAIL;

@@ -43,7 +43,7 @@ public:
     std::shared_ptr<Param> GetParam(const std::string& name) const;  // first exact match
     std::shared_ptr<ParamOption> GetParamOption(const std::string& name) const;
     const std::vector<std::shared_ptr<Param>>& GetParams() const { return params_; }
-    // Value of the named parameter, or fallback when there is none.
+    // Value of the named parameter in the frame in progress, or fallback when there is none.
     float ParamValue(const std::string& name, float fallback) const;
 
     // Program text: the fragment header, one "uniform float <name>;" per parameter, then code.
@@ -62,6 +62,9 @@ protected:
     ffglex::ScreenQuad quad;
 
 private:
+    // Every parameter's value as the host last set it becomes the frame's (render thread).
+    void LatchParams();
+
     ffglex::ContextId context_;  // where GL initialise ran; GL de-initialise lets go of it
     std::vector<std::shared_ptr<Param>> params_;
     std::string fragmentCode_;

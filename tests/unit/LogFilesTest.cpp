@@ -1,0 +1,115 @@
+// The log file calls of the POSIX platform layer: lines go to regular files only. A symbolic link
+// named like the log is not followed, a named pipe is refused at once (with or without a reader,
+// and nothing is written into it), and so is a folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class LogFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zd-logfiles-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern));
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    // The append, on another thread, must come back within a second; a writer stuck on a pipe is
+    // released by opening the pipe for reading, so the test ends either way.
+    bool appendWithin(const fs::path& path, const std::string& text, bool* cameBack)
+    {
+        auto append = std::async(std::launch::async, [&] { return platform::appendToRegularFile(path.string(), text); });
+        *cameBack = append.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+        if (!*cameBack) {
+            const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            const bool result = append.get();
+            close(reader);
+            return result;
+        }
+        return append.get();
+    }
+
+    fs::path root_;
+};
+
+TEST_F(LogFiles, ARegularFileIsMadeAndAppendedTo)
+{
+    const fs::path log = root_ / "perf.log";
+    EXPECT_EQ(platform::regularFileSize(log.string()), 0u);
+    ASSERT_TRUE(platform::appendToRegularFile(log.string(), "one\n"));
+    ASSERT_TRUE(platform::appendToRegularFile(log.string(), "two\n"));
+    EXPECT_EQ(readText(log), "one\ntwo\n");
+    EXPECT_EQ(platform::regularFileSize(log.string()), 8u);
+    ASSERT_TRUE(platform::replaceFile(log.string(), log.string() + ".1"));
+    EXPECT_EQ(readText(log.string() + ".1"), "one\ntwo\n");
+    EXPECT_FALSE(fs::exists(log));
+}
+
+TEST_F(LogFiles, ASymbolicLinkIsNotFollowed)
+{
+    const fs::path target = root_ / "elsewhere.txt";
+    std::ofstream(target) << "keep\n";
+    const fs::path log = root_ / "perf.log";
+    fs::create_symlink(target, log);
+    EXPECT_FALSE(platform::appendToRegularFile(log.string(), "line\n"));
+    EXPECT_EQ(readText(target), "keep\n");
+    EXPECT_TRUE(fs::is_symlink(log));
+    EXPECT_EQ(platform::regularFileSize(log.string()), 0u) << "the link's target is not measured";
+
+    const fs::path dangling = root_ / "dangling.log";
+    fs::create_symlink(root_ / "made-through-a-link.txt", dangling);
+    EXPECT_FALSE(platform::appendToRegularFile(dangling.string(), "line\n"));
+    EXPECT_FALSE(fs::exists(root_ / "made-through-a-link.txt"));
+}
+
+TEST_F(LogFiles, ANamedPipeIsRefusedAtOnceWithOrWithoutAReader)
+{
+    const fs::path log = root_ / "perf.log";
+    ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
+    bool cameBack = false;
+    EXPECT_FALSE(appendWithin(log, "line\n", &cameBack));
+    EXPECT_TRUE(cameBack) << "the append waited for a reader of the pipe";
+
+    const int reader = open(log.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_FALSE(appendWithin(log, "line\n", &cameBack));
+    EXPECT_TRUE(cameBack);
+    char byte = 0;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "a line went into the pipe";
+    close(reader);
+}
+
+TEST_F(LogFiles, AFolderIsRefused)
+{
+    const fs::path log = root_ / "perf.log";
+    fs::create_directory(log);
+    EXPECT_FALSE(platform::appendToRegularFile(log.string(), "line\n"));
+    EXPECT_EQ(platform::regularFileSize(log.string()), 0u);
+}
+
+}  // namespace
