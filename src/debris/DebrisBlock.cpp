@@ -146,7 +146,7 @@ void DebrisBlock::simulate(const DebrisInputs& in, const ffglex::ScreenQuad& qua
 {
     clock_.advance(in.dt);
     drawSimulation(simulation_, targets_.nextStateOutputs().framebuffer(), in, effectSlot_->target.texture(),
-                   targets_, clock_.seed(), aspect(), quad);
+                   targets_, clock_, aspect(), quad);
 }
 
 void DebrisBlock::cutAtlas(const ffglex::ScreenQuad& quad)

@@ -69,6 +69,7 @@ public:
     const DebrisTargets& targets() const { return targets_; }
     const TileLists& tileLists() const { return tiles_; }
     const DebrisClock& clock() const { return clock_; }
+    DebrisClock& clock() { return clock_; }  // e.g. to continue from late in its cycles
     bool compileFailed() const { return compileFailed_; }
     int width() const { return width_; }
     int height() const { return height_; }

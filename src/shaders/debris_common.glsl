@@ -6,11 +6,17 @@
 //   stage 3: z (away from the camera), vz, tilt, tspd
 in vec2 uv;
 
-float h21(vec2 p)
+// The hash in two steps: f = fract(p x kHashScale), then the mix of f. A caller whose argument is
+// too large for single precision to keep that first fraction passes the fraction itself, computed
+// exactly on the CPU (DebrisClock).
+const vec2 kHashScale = vec2(123.34, 456.21);
+
+float h21Mix(vec2 f)
 {
-    p = fract(p * vec2(123.34, 456.21));
-    p += dot(p, p + 45.32);
-    return fract(p.x * p.y);
+    f += dot(f, f + 45.32);
+    return fract(f.x * f.y);
 }
+
+float h21(vec2 p) { return h21Mix(fract(p * kHashScale)); }
 
 vec4 pieceState(sampler2D stage, int i) { return texelFetch(stage, ivec2(i, 0), 0); }
