@@ -210,7 +210,7 @@ struct LoneBlock {
         in.maskField = in.physField = in.motionField = field.texture();
         in.viewport[2] = size.width;
         in.viewport[3] = size.height;
-        if (!block.prepare(size.width, size.height, *in.material))
+        if (!block.prepare(size.width, size.height))
             return false;
         static const GLfloat opaque[4] = {0.3f, 0.3f, 0.35f, 1.0f};
         {

@@ -20,3 +20,17 @@ float h21Mix(vec2 f)
 float h21(vec2 p) { return h21Mix(fract(p * kHashScale)); }
 
 vec4 pieceState(sampler2D stage, int i) { return texelFetch(stage, ivec2(i, 0), 0); }
+
+// What a piece looks like this frame, worked out once per piece by the look pass (debris_look.glsl)
+// so that the render's loop over a pixel's pieces does only what differs from pixel to pixel. One
+// column per piece, one row per group of values:
+const int kLookPlace = 0;   // centre P0 (P), reach (< 0: nothing to draw), coverage scale (< 0: front layer)
+const int kLookFrame = 1;   // local frame: l = (dot(xy, P - P0), dot(zw, P - P0))
+const int kLookFinish = 2;  // 1 / foreshortening, melt, colour scale, shape scale
+const int kLookLight = 3;   // lit shapes: key light, floor light, highlight, thick bias
+const int kLookShape = 4;   // the shape's own values
+const int kLookTravel = 5;  // droplet and spark: q = (dot(xy, P - P0), dot(zw, P - P0)); pixel square: blur squeeze
+const int kLookShadow = 6;  // floor shadow: centre x, spread, strength, half-width (< 0: none)
+
+// The shape the look pass and a general render program draw: 8 and above are pixel squares.
+int shapeOf(int mShape) { return clamp(mShape, 0, 8); }

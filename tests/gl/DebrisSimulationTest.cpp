@@ -425,7 +425,7 @@ TEST_F(DebrisSimulation, ANewOutputSizeKeepsEveryPieceWhereItIs)
     const Pieces before = pieces();
     ASSERT_GT(livePieces(before), 0);
     const GLuint stateTexture = block_.targets().currentState(0).texture();
-    ASSERT_TRUE(block_.prepare(48, 27, *in_.material));
+    ASSERT_TRUE(block_.prepare(48, 27));
     EXPECT_EQ(block_.effectTarget()->width(), 48);
     EXPECT_EQ(block_.targets().currentState(0).texture(), stateTexture) << "the state is not re-created";
     EXPECT_EQ(stateValues(block_.targets()).size(), 16u * debris::kPieces);
