@@ -29,6 +29,13 @@ enum LookUnit : int {
     kLookAtlas = 4,
 };
 
+// The tiles' vertex text drawing the tiles that no piece reaches.
+std::string withUnlistedTiles(const std::string& tilesVertex)
+{
+    const size_t afterVersion = tilesVertex.find('\n') + 1;
+    return tilesVertex.substr(0, afterVersion) + "#define FX_DEBRIS_UNLISTED\n" + tilesVertex.substr(afterVersion);
+}
+
 GLint currentDrawFramebuffer()
 {
     GLint framebuffer = 0;
@@ -106,6 +113,7 @@ bool DebrisBlock::buildPrograms()
     const std::string vertex = glsl::common_vs;
     if (simulation_.build(vertex, texts.simulation) && atlas_.build(vertex, texts.atlas) &&
         look_.build(vertex, texts.look) && tiler_.build(vertex, texts.tiles) && present_.build(vertex, texts.present) &&
+        presentTiles_.build(withUnlistedTiles(texts.renderVertex), texts.present) &&
         renderPrograms_.build(texts.renderVertex, texts.render))
         return true;
     releasePrograms();
@@ -116,7 +124,7 @@ bool DebrisBlock::buildPrograms()
 
 void DebrisBlock::releasePrograms()
 {
-    for (ffglex::Shader* program : {&simulation_, &atlas_, &look_, &tiler_, &present_})
+    for (ffglex::Shader* program : {&simulation_, &atlas_, &look_, &tiler_, &present_, &presentTiles_})
         program->release();
     renderPrograms_.release();
 }
@@ -182,9 +190,10 @@ bool DebrisBlock::listTiles(const DebrisInputs& in, const ffglex::ScreenQuad& qu
     return true;
 }
 
-// Every pixel first gets the effect alone; the tiles that pieces reach are then drawn again with
-// them. No blending: each draw's values replace what is there. Programs that have not drawn yet
-// into this kind of framebuffer draw one pixel of it first, which the effect then covers.
+// The tiles that no piece reaches get the effect alone, the others the effect with their pieces
+// (without tile lists, every pixel gets the effect alone). No blending: each draw's values replace
+// what is there. Programs that have not drawn yet into this kind of framebuffer draw one pixel of
+// it first, which the frame then covers.
 void DebrisBlock::render(const DebrisInputs& in, bool tilesListed, const ffglex::ScreenQuad& quad)
 {
     if (!effectSlot_)
@@ -201,9 +210,12 @@ void DebrisBlock::render(const DebrisInputs& in, bool tilesListed, const ffglex:
         program = &renderPrograms_.programFor(*in.material);
     }
     glViewport(in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
-    present(quad);
-    if (program)
+    if (program) {
+        presentUnlistedTiles(in);
         drawListedTiles(in, *program, in.viewport);
+    } else {
+        present(quad);
+    }
 }
 
 void DebrisBlock::present(const ffglex::ScreenQuad& quad)
@@ -213,6 +225,22 @@ void DebrisBlock::present(const ffglex::ScreenQuad& quad)
     ffglex::Scoped2DTextureBinding effect(effectSlot_->target.texture());
     present_.setInt("fxTex", 0);
     quad.draw();
+}
+
+void DebrisBlock::presentUnlistedTiles(const DebrisInputs& in)
+{
+    ffglex::ScopedProgramBinding program(presentTiles_.program());
+    ffglex::ScopedTextureUnit unit0(0);
+    ffglex::Scoped2DTextureBinding effect(effectSlot_->target.texture());
+    ffglex::ScopedTextureUnit unit1(1);
+    ffglex::Scoped2DTextureBinding tiles(tiles_.tiles().texture());
+    presentTiles_.setInt("fxTex", 0);
+    presentTiles_.setInt("tileTex", 1);
+    presentTiles_.setVec2("viewSize", static_cast<float>(in.viewport[2]), static_cast<float>(in.viewport[3]));
+    presentTiles_.setFloat("tileSize", static_cast<float>(kTilePixels));
+    glBindVertexArray(tiles_.vertexArray());
+    glDrawArrays(GL_TRIANGLES, 0, 6 * tiles_.tileCount());
+    glBindVertexArray(0);
 }
 
 void DebrisBlock::drawListedTiles(const DebrisInputs& in, ffglex::Shader& program, const int (&viewport)[4])

@@ -80,6 +80,7 @@ private:
     bool buildPrograms();
     void releasePrograms();
     void present(const ffglex::ScreenQuad& quad);
+    void presentUnlistedTiles(const DebrisInputs& in);
     // The render program over the listed tiles, into `viewport` of the framebuffer bound on entry.
     void drawListedTiles(const DebrisInputs& in, ffglex::Shader& program, const int (&viewport)[4]);
 
@@ -89,6 +90,7 @@ private:
     ffglex::Shader look_;
     ffglex::Shader tiler_;
     ffglex::Shader present_;
+    ffglex::Shader presentTiles_;  // the same over the tiles no piece reaches
     bool compileFailed_ = false;
     ffglex::PoolSlot effectSlot_ = nullptr;
     DebrisTargets targets_;

@@ -1,7 +1,8 @@
 #version 410 core
 // The render pass's geometry: a quad per 16 x 16-pixel tile of the host viewport (six vertices,
 // found from gl_VertexID, no vertex data), collapsed to a point when no piece reaches the tile, so
-// that only tiles with pieces pay for the loop over their pieces.
+// that only tiles with pieces pay for the loop over their pieces. With FX_DEBRIS_UNLISTED it is the
+// other way round: the tiles that no piece reaches, where the effect is shown alone.
 uniform sampler2D tileTex;  // per tile: the masks of the listed pieces
 uniform vec2 viewSize;      // host viewport, pixels
 uniform float tileSize;
@@ -18,5 +19,8 @@ void main()
     vec2 pixels = (vec2(tile) + kCorners[gl_VertexID % 6]) * tileSize;
     uv = pixels / viewSize;
     bool listed = texelFetch(tileTex, tile, 0) != vec4(0.0);
+#ifdef FX_DEBRIS_UNLISTED
+    listed = !listed;
+#endif
     gl_Position = listed ? vec4(uv * 2.0 - 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 0.0, 1.0);
 }

@@ -65,6 +65,20 @@ protected:
         ffglex::Scoped2DTextureBinding bind(block_.effectTarget()->texture());
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     }
+    // Piece i's tile of the current atlas, from a function of the texel (x, y) within it.
+    void paintTile(int i, const std::function<Rgba8(int x, int y)>& at)
+    {
+        std::vector<uint8_t> px;
+        for (int y = 0; y < debris::kTileTexels; ++y)
+            for (int x = 0; x < debris::kTileTexels; ++x) {
+                const Rgba8 c = at(x, y);
+                px.insert(px.end(), {c.r, c.g, c.b, c.a});
+            }
+        ffglex::Scoped2DTextureBinding bind(block_.targets().currentAtlas().texture());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, (i % debris::kAtlasColumns) * debris::kTileTexels,
+                        (i / debris::kAtlasColumns) * debris::kTileTexels, debris::kTileTexels, debris::kTileTexels,
+                        GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    }
     void fillAtlas(float r, float g, float b, float a)
     {
         const GLfloat colour[4] = {r, g, b, a};
@@ -375,6 +389,63 @@ TEST_F(DebrisRender, ANewbornPieceTakesItsSquareOfTheEffectAndOthersKeepTheirTil
     EXPECT_GT(kept, 5);
 }
 
+
+// The largest difference of any channel between neighbouring pixels, across or down.
+int largestJump(const std::vector<uint8_t>& px, int width, int height)
+{
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const int here = px[(static_cast<size_t>(y) * width + x) * 4 + c];
+                if (x + 1 < width)
+                    worst = std::max(worst, std::abs(here - px[(static_cast<size_t>(y) * width + x + 1) * 4 + c]));
+                if (y + 1 < height)
+                    worst = std::max(worst, std::abs(here - px[(static_cast<size_t>(y + 1) * width + x) * 4 + c]));
+            }
+    return worst;
+}
+
+// A cloud shows the square it captured, magnified many times. Where that square was transparent (a
+// birth point lies on the body's outline, so half of the square often is) the cloud fades into grey
+// as softly as its lobes fade: neighbouring pixels of a lone cloud differ hardly more than in a
+// cloud that captured one even colour.
+TEST_F(DebrisRender, ACloudStaysSoftWhereItsCaptureWasTransparent)
+{
+    constexpr int kW = 480, kH = 270, kPiece = 40;
+    start(kGasFire);
+    paintEffect([](int, int) { return Rgba8{0, 0, 0, 0}; });
+    Pieces p(debris::kPieces);
+    p[kPiece].px = p[kPiece].py = 0.5f;
+    p[kPiece].life = p[kPiece].lifeS = 1.0f;
+    p[kPiece].size = 0.09f;  // the largest a birth makes
+    p[kPiece].z = -1.1f;     // as near as a piece comes: about 55 pixels of half-extent here
+    writePieces(block_.targets(), p);
+    ffglex::RenderTarget view;
+    ASSERT_TRUE(view.create(kW, kH, GL_RGBA8));
+    const int viewport[4] = {0, 0, kW, kH};
+    const Rgba8 ember{230, 60, 20, 255}, none{0, 0, 0, 0};
+    const struct {
+        const char* what;
+        std::function<Rgba8(int x, int y)> capture;
+    } captures[] = {
+        {"one even colour", [&](int, int) { return ember; }},
+        {"the left half transparent", [&](int x, int) { return x < 16 ? none : ember; }},
+        {"a transparent corner", [&](int x, int y) { return x + y < 30 ? none : ember; }},
+        {"half transparent, half grey", [&](int x, int) { return x < 16 ? none : Rgba8{128, 128, 128, 255}; }},
+    };
+    int even = -1;
+    for (const auto& c : captures) {
+        SCOPED_TRACE(c.what);
+        paintTile(kPiece, c.capture);
+        renderCulled(view, viewport);
+        const int jump = largestJump(bytes(view), kW, kH);
+        if (even < 0)
+            even = jump;
+        EXPECT_LE(jump, even + 3);
+    }
+    view.release();
+}
 
 // A material's own render program that does not compile leaves the material to the general
 // program, without a word to the host; only a general program that does not compile turns debris
