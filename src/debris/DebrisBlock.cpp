@@ -114,8 +114,10 @@ bool DebrisBlock::buildPrograms()
     if (simulation_.build(vertex, texts.simulation) && atlas_.build(vertex, texts.atlas) &&
         look_.build(vertex, texts.look) && tiler_.build(vertex, texts.tiles) && present_.build(vertex, texts.present) &&
         presentTiles_.build(withUnlistedTiles(texts.renderVertex), texts.present) &&
-        renderPrograms_.build(texts.renderVertex, texts.render))
+        renderPrograms_.build(texts.renderVertex, texts.render)) {
+        renderPrograms_.poll();  // where the driver does not compile in parallel, the variants are ready now
         return true;
+    }
     releasePrograms();
     compileFailed_ = true;
     ffgl::logToHost(kCompileFailure);

@@ -31,7 +31,6 @@ bool RenderPrograms::build(const std::string& vertex, const std::string& fragmen
         variants_.push_back({key, ffglex::Shader(), false});
         variants_.back().program.request(vertex, withVariant(fragment, key));
     }
-    poll();  // where the driver does not compile in parallel, they are ready now
     return true;
 }
 
@@ -69,6 +68,7 @@ ffglex::Shader* RenderPrograms::nextCold()
 
 void RenderPrograms::markWarm(const ffglex::Shader& program)
 {
+    ++drawnIn_;
     if (&program == &general_)
         generalWarm_ = true;
     for (Variant& v : variants_)
@@ -114,6 +114,7 @@ void RenderPrograms::release()
         v.program.release();
     variants_.clear();
     format_ = DrawFormat();
+    drawnIn_ = 0;
 }
 
 }  // namespace debris

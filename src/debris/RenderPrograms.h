@@ -36,8 +36,8 @@ public:
     RenderPrograms(const RenderPrograms&) = delete;
     RenderPrograms& operator=(const RenderPrograms&) = delete;
 
-    // Builds the general program and requests one per variant of the presets; false, holding
-    // nothing, when the general one fails.
+    // Builds the general program and requests one per variant of the presets (poll() settles
+    // them); false, holding nothing, when the general one fails.
     bool build(const std::string& vertex, const std::string& fragment);
     bool built() const { return general_.isCompiled(); }
     // Settles the variants whose build the driver has finished. Context current, once a frame.
@@ -57,6 +57,7 @@ public:
     const ffglex::Shader& general() const { return general_; }
     const ffglex::Shader* variantProgram(RenderVariant variant) const;
     int coldCount() const;
+    int drawnIn() const { return drawnIn_; }  // programs drawn in since the build
 
 private:
     struct Variant {
@@ -71,6 +72,7 @@ private:
     bool generalWarm_ = false;
     std::vector<Variant> variants_;
     DrawFormat format_;
+    int drawnIn_ = 0;
 };
 
 }  // namespace debris

@@ -447,6 +447,76 @@ TEST_F(DebrisRender, ACloudStaysSoftWhereItsCaptureWasTransparent)
     view.release();
 }
 
+// After the first debris frame no frame waits for a render program: that frame requests every
+// material's own program and draws each into the host's kind of framebuffer once (where a driver
+// builds a program's code at its first draw); turning Material through all ten then builds and
+// draws in nothing. A framebuffer of another kind has every program drawn in again at once.
+TEST_F(DebrisRender, TheFirstFrameDrawsInEveryProgramSoThatAMaterialChangeWaitsForNone)
+{
+    start(kDigital);
+    paintBody({0.45f, 0.5f, 0.2f, 1.5f, 0.6f});
+    const debris::RenderPrograms& programs = block_.renderPrograms();
+    stepAndRender();
+    const int variants = programs.drawnIn();
+    EXPECT_EQ(variants, 9) << "one per shape of the ten materials; the general program is not needed";
+    EXPECT_EQ(programs.coldCount(), 0);
+    const int glPrograms = ffglex::liveGLObjects().programs;
+    const size_t cached = ffglex::ProgramCache::entryCount();
+    for (int preset = 0; preset < debris::kPresetCount; ++preset) {
+        SCOPED_TRACE(preset);
+        setMaterial(preset);
+        stepAndRender();
+        EXPECT_EQ(programs.drawnIn(), variants);
+        EXPECT_NE(&block_.renderPrograms().programFor(debris::preset(preset)), &programs.general());
+    }
+    EXPECT_EQ(ffglex::liveGLObjects().programs, glPrograms);
+    EXPECT_EQ(ffglex::ProgramCache::entryCount(), cached);
+
+    ffglex::RenderTarget floatHost;
+    ASSERT_TRUE(floatHost.create(kWidth, kHeight, GL_RGBA16F));
+    {
+        ffglex::ScopedFramebufferBinding bind(floatHost.framebuffer());
+        block_.simulateAndDraw(in_, quad_);
+    }
+    EXPECT_EQ(programs.drawnIn(), 2 * variants) << "drawn in again for a float framebuffer";
+    floatHost.release();
+}
+
+// Drawing a program in writes one pixel that the frame then covers: the frame that draws every
+// program in shows exactly what the same frame shows once they are all drawn in.
+TEST_F(DebrisRender, DrawingProgramsInChangesNoPixel)
+{
+    start(kGasFire);
+    paintEffect(figure);
+    fillAtlas(0.9f, 0.6f, 0.2f, 1.0f);
+    Pieces p = scatteredPieces(kGasFire, 1.0f);
+    p[0].px = 0.02f;  // listed in the tile of the pixel the programs are drawn in at
+    p[0].py = 0.04f;
+    p[0].z = 0.0f;
+    writePieces(block_.targets(), p);
+    const int whole[4] = {0, 0, kHostW, kHostH};
+    renderCulled(big_, whole);
+    ASSERT_EQ(block_.renderPrograms().drawnIn(), 9);
+    const std::vector<uint8_t> first = bytes(big_);
+    renderCulled(big_, whole);
+    EXPECT_EQ(block_.renderPrograms().drawnIn(), 9);
+    EXPECT_EQ(bytes(big_), first);
+}
+
+// Where the driver compiles in parallel, a material's own program may still be building: the
+// general program draws the material meanwhile.
+TEST_F(DebrisRender, TheGeneralProgramDrawsAMaterialUntilItsOwnProgramIsReady)
+{
+    debris::RenderPrograms programs;
+    ASSERT_TRUE(programs.build(block_.texts.renderVertex, block_.texts.render));
+    const debris::MaterialPreset& gasFire = debris::preset(kGasFire);
+    EXPECT_EQ(&programs.programFor(gasFire), &programs.general()) << "requested, not yet settled";
+    EXPECT_EQ(programs.nextCold(), &programs.general());
+    programs.poll();
+    EXPECT_EQ(&programs.programFor(gasFire), programs.variantProgram(debris::renderVariant(gasFire)));
+    programs.release();
+}
+
 // A material's own render program that does not compile leaves the material to the general
 // program, without a word to the host; only a general program that does not compile turns debris
 // off, once, whatever the material.
