@@ -26,7 +26,8 @@ const bool litShape = FX_DEBRIS_LIT != 0;
 
 const vec3 kKeyLight = vec3(-0.4472, 0.6202, 0.6202);
 
-vec3 unpm(vec4 c, vec3 dflt) { return c.a > 1e-3 ? c.rgb / c.a : dflt; }
+// One division for all three channels: the loop over a pixel's pieces pays for every one.
+vec3 unpm(vec4 c, vec3 dflt) { return c.a > 1e-3 ? c.rgb * (1.0 / c.a) : dflt; }
 // atan that is defined at the origin on every driver.
 float satan(float y, float x) { return abs(x) + abs(y) < 1e-20 ? 0.0 : atan(y, x); }
 
@@ -40,7 +41,7 @@ float emissiveOf(int shape) { return shape == 4 ? mAdditive : shape == 5 || shap
 const float kCloudOpaque = 0.6;
 vec3 cloudColour(vec4 t)
 {
-    return t.a >= kCloudOpaque ? t.rgb / t.a : t.rgb / kCloudOpaque + vec3(0.5) * (1.0 - t.a / kCloudOpaque);
+    return t.rgb * (1.0 / max(t.a, kCloudOpaque)) + vec3(0.5) * max(1.0 - t.a * (1.0 / kCloudOpaque), 0.0);
 }
 
 // What every piece at one pixel shares: its place, and the effect's light around it.
