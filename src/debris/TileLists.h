@@ -9,7 +9,7 @@
 namespace debris {
 
 constexpr int kTilePixels = 16;
-constexpr int kLookRows = 7;  // the rows of a piece's look (debris_common.glsl)
+constexpr int kLookRows = 6;  // the rows of a piece's look (debris_common.glsl)
 
 class TileLists {
 public:

@@ -67,8 +67,11 @@ float softRadius(bool cloud, float amplitude, float scale, float endB)
 }
 
 struct Look {
-    vec4 place, frame, finish, light, shape, travel, shadow;
+    vec4 place, frame, finish, light, travel, shadow;
 };
+
+// A colour of 0..2 in the two shape values of the finish row.
+vec2 packedColour(vec3 c) { return vec2(packPair(c.r * 0.5, c.g * 0.5), packPair(c.b * 0.5, 0.0)); }
 
 Look lookOf(int i)
 {
@@ -76,8 +79,8 @@ Look lookOf(int i)
     int shape = shapeOf(mShape);
     Look k;
     k.light = vec4(0.0);
-    k.shape = vec4(0.0);
     k.travel = vec4(0.0);
+    vec2 shapeValues = vec2(0.0);
 
     // Projection and size.
     vec2 C = vec2(aspect * 0.5, 0.5);
@@ -148,45 +151,45 @@ Look lookOf(int i)
     float radius;            // in l, for every shape but the droplet and the spark
     float reachP = 0.0;      // in P, droplet and spark
     if (shape == 0) {
-        k.shape = vec4(ph, 0.0, 0.0, 0.0);
+        shapeValues = vec2(ph, 0.0);
         radius = max(0.94, blobRadius(blobShare, kLeftOut));
     } else if (shape == 1) {
-        float nn = 3.0 + floor(fract(0.37 * ph) * 3.0);
-        k.shape = vec4(ph, 3.14159 / nn, 6.28318 / nn, cos(3.14159 / nn));
+        shapeValues = vec2(ph, 0.0);
         radius = max(0.82, blobRadius(blobShare, kLeftOut));
     } else if (shape == 2) {
         radius = max(1.085, blobRadius(blobShare, kLeftOut));
     } else if (shape == 3) {
         float stretch = 1.0 + mStretch * spd * 8.0 + blurLen;
-        k.shape = vec4(unpm(tileColour(i), vec3(0.6)), 0.0);
+        shapeValues = packedColour(unpm(tileColour(i), vec3(0.6)));
         k.travel = vec4(e / (szSafe * stretch), vec2(-e.y, e.x) / szSafe);
         reachP = szSafe * max(stretch, blobRadius(blobShare, kLeftOut));
     } else if (shape == 4) {
         float rot = age * (0.6 + 0.4 * fract(ph));
-        k.shape = vec4(0.45 * vec2(cos(ph + rot), sin(ph + rot)), 0.4 * vec2(cos(1.7 * ph - rot), sin(1.7 * ph - rot)));
-        shapeScale = grown * grown;  // gas keeps its mass while it grows
-        radius = softRadius(true, 0.32 / shapeScale, scale, endB);
+        vec2 lobe1 = 0.45 * vec2(cos(ph + rot), sin(ph + rot));
+        vec2 lobe2 = 0.4 * vec2(cos(1.7 * ph - rot), sin(1.7 * ph - rot));
+        shapeValues = vec2(packPair(lobe1.x + 0.5, lobe1.y + 0.5), packPair(lobe2.x + 0.5, lobe2.y + 0.5));
+        shapeScale = 1.0 / (grown * grown);  // gas keeps its mass while it grows
+        radius = softRadius(true, 0.32 * shapeScale, scale, endB);
     } else if (shape == 5) {
         float tw = 0.55 + 0.45 * sin(ptime * (14.0 + 10.0 * fract(ph)) + 5.0 * ph);
         shapeScale = mix(1.0, tw, mTwinkle);
-        k.shape = vec4(1.6 * mix(unpm(tileColour(i), vec3(1.0)), vec3(1.0), 0.35), 0.0);
+        shapeValues = packedColour(1.6 * mix(unpm(tileColour(i), vec3(1.0)), vec3(1.0), 0.35));
         radius = softRadius(false, shapeScale, scale, endB);
     } else if (shape == 6) {
         float len = 1.0 + mStretch * spd * 14.0 + blurLen;
         shapeScale = mix(1.0, 0.7 + 0.3 * sin(30.0 * ptime + 7.0 * ph), mTwinkle);
         float cool = smoothstep(0.0, 1.0, age / max(mLife, 1e-3));
-        k.shape = vec4(mix(1.8 * mix(unpm(tileColour(i), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4),
-                           vec3(1.0, 0.35, 0.08), 0.6 * cool),
-                       0.0);
+        shapeValues = packedColour(mix(1.8 * mix(unpm(tileColour(i), vec3(1.0, 0.7, 0.3)), vec3(1.0, 0.95, 0.8), 0.4),
+                                       vec3(1.0, 0.35, 0.08), 0.6 * cool));
         k.travel = vec4(e / (szSafe * len), vec2(-e.y, e.x) / szSafe);
         // Nothing beyond len along the travel; across it, exp(-6 q^2) of the coverage.
         float across = scale * shapeScale > kLeftOut * 0.5 ? sqrt(log(scale * shapeScale / (kLeftOut * 0.5)) / 6.0) : 0.0;
         reachP = szSafe * max(sqrt(len * len + across * across), blobRadius(blobShare, kLeftOut * 0.5));
     } else if (shape == 7) {
-        k.shape = vec4(unpm(tileColour(i), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(float(i), 3.0))), 0.0);
+        shapeValues = packedColour(unpm(tileColour(i), vec3(0.7)) * (0.8 + 0.4 * h21(vec2(float(i), 3.0))));
         radius = max(1.0, blobRadius(blobShare, kLeftOut));
     } else {
-        k.shape = vec4(szSafe, 0.0, 0.0, 0.0);
+        shapeValues = vec2(szSafe, 0.0);
         k.travel = vec4(squeezed[0], squeezed[1]);  // symmetric: its columns are its rows
         radius = max(0.99, blobRadius(blobShare, kLeftOut));  // corners at 0.7 sqrt(2)
     }
@@ -196,8 +199,9 @@ Look lookOf(int i)
 
     bool flickeredOut = shape == 8 && h21Mix(vec2(fract(float(i) * kHashScale.x), flickerFract)) < 0.18;
     bool drawn = life > 0.0 && !flickeredOut;
-    k.place = vec4(centre, drawn ? reachP * (1.0 + 1e-4) + 1e-4 : -1.0, dz < -0.05 ? -coverageScale : coverageScale);
-    k.finish = vec4(1.0 / fore, endB, colourScale, shapeScale);
+    float amounts = packPair(coverageScale, colourScale * 0.5);
+    k.place = vec4(centre, drawn ? reachP * (1.0 + 1e-4) + 1e-4 : -1.0, dz < -0.05 ? -amounts : amounts);
+    k.finish = vec4(1.0 / fore, packPair(endB, shapeScale), shapeValues);
     return k;
 }
 
@@ -207,7 +211,6 @@ vec4 lookRow(Look k, int row)
          : row == kLookFrame ? k.frame
          : row == kLookFinish ? k.finish
          : row == kLookLight ? k.light
-         : row == kLookShape ? k.shape
          : row == kLookTravel ? k.travel
                               : k.shadow;
 }

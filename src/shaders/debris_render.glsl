@@ -75,6 +75,8 @@ struct Layers {
 };
 
 vec4 lookAt(int i, int row) { return texelFetch(lookTex, ivec2(i, row), 0); }
+// A shape's colour of 0..2 from the two shape values of the finish row.
+vec3 colourOf(vec4 finish) { return vec3(unpackPair(finish.z), unpackPair(finish.w).x) * 2.0; }
 vec2 atlasAt(int i, vec2 within) { return (vec2(float(i % 12), float(i / 12)) + within) / vec2(12.0, 8.0); }
 vec4 atlasPicture(int i, vec2 lf) { return texture(atlasTex, atlasAt(i, clamp(lf * 0.5 + 0.5, 0.02, 0.98))); }
 
@@ -93,14 +95,16 @@ void addPiece(int i, Pixel px, inout Layers L)
     if (place.z < 0.0 || dot(dp, dp) > place.z * place.z)
         return;
     vec4 frame = lookAt(i, kLookFrame);
-    vec4 finish = lookAt(i, kLookFinish);  // 1 / fore, melt, colour scale, shape scale
+    vec4 finish = lookAt(i, kLookFinish);
+    vec2 amounts = unpackPair(abs(place.w));    // coverage scale, colour scale / 2
+    vec2 meltShape = unpackPair(finish.y);  // melt, shape scale
     vec2 l = vec2(dot(frame.xy, dp), dot(frame.zw, dp));
     vec2 lf = vec2(l.x * finish.x, l.y);
 
     float m = 0.0, thick = 0.0;
     vec4 c = vec4(0.0);
     if (shapeCode == 0) {  // irregular chip
-        float ph = lookAt(i, kLookShape).x;
+        float ph = finish.z;
         float th = satan(lf.y, lf.x);
         float rr = 0.72 + 0.14 * sin(3.0 * th + ph) + 0.08 * sin(5.0 * th + 1.7 * ph);
         float r = length(lf);
@@ -108,9 +112,10 @@ void addPiece(int i, Pixel px, inout Layers L)
         thick = 0.35 * smoothstep(rr - 0.12 - lookAt(i, kLookLight).w, rr - 0.04, r);
         c = atlasPicture(i, lf);
     } else if (shapeCode == 1) {  // polygon of 3 to 5 sides, with a polished cut edge
-        vec4 sides = lookAt(i, kLookShape);  // phase, half and whole corner angle, cos(half angle)
-        float th = satan(lf.y, lf.x) + sides.x;
-        float rp = sides.w / cos(mod(th, sides.z) - sides.y);
+        float ph = finish.z;
+        float nn = 3.0 + floor(fract(0.37 * ph) * 3.0);
+        float th = satan(lf.y, lf.x) + ph;
+        float rp = cos(3.14159 / nn) / cos(mod(th, 6.28318 / nn) - 3.14159 / nn);
         float r = length(lf);
         m = 1.0 - smoothstep(0.82 * rp - 0.03, 0.82 * rp, r);
         thick = smoothstep(0.82 * rp - 0.1 - lookAt(i, kLookLight).w, 0.82 * rp - 0.02, r);
@@ -127,33 +132,33 @@ void addPiece(int i, Pixel px, inout Layers L)
         vec4 travel = lookAt(i, kLookTravel);
         vec2 q = vec2(dot(travel.xy, dp), dot(travel.zw, dp));
         m = 1.0 - smoothstep(0.85, 1.0, length(q));
-        vec3 body = lookAt(i, kLookShape).rgb;
+        vec3 body = colourOf(finish);
         vec3 nd = vec3(0.9 * q, sqrt(max(1.0 - 0.81 * dot(q, q), 0.0)));
         float fr = pow(1.0 - nd.z, 3.0);
         vec3 col = mix(body * 1.05 + 0.08, px.env + body * 0.6 + 0.25, fr) +
                    pow(max(dot(reflect(-kKeyLight, nd), vec3(0.0, 0.0, 1.0)), 0.0), 50.0) * 1.6;
         c = vec4(col, 0.85 + 0.15 * fr);
     } else if (shapeCode == 4) {  // cloud of three rolling lobes
-        vec4 lobes = lookAt(i, kLookShape);
-        m = 0.32 * (exp(-2.2 * dot(l, l)) + 0.7 * exp(-3.0 * dot(l - lobes.xy, l - lobes.xy)) +
-                    0.6 * exp(-3.5 * dot(l - lobes.zw, l - lobes.zw)));
+        vec2 lobe1 = unpackPair(finish.z) - 0.5, lobe2 = unpackPair(finish.w) - 0.5;
+        m = 0.32 * (exp(-2.2 * dot(l, l)) + 0.7 * exp(-3.0 * dot(l - lobe1, l - lobe1)) +
+                    0.6 * exp(-3.5 * dot(l - lobe2, l - lobe2)));
         c = vec4(cloudColour(texture(atlasTex, atlasAt(i, clamp(0.15 * l + 0.5, 0.02, 0.98)))), 1.0);
     } else if (shapeCode == 5) {  // star-shaped glint
         m = exp(-14.0 * dot(l, l)) +
             0.5 * (exp(-22.0 * abs(l.x)) * exp(-1.5 * l.y * l.y) + exp(-22.0 * abs(l.y)) * exp(-1.5 * l.x * l.x));
-        c = vec4(lookAt(i, kLookShape).rgb, 1.0);
+        c = vec4(colourOf(finish), 1.0);
     } else if (shapeCode == 6) {  // spark streak: white-hot head, a tail that cools to red
         vec4 travel = lookAt(i, kLookTravel);
         vec2 q = vec2(dot(travel.xy, dp), dot(travel.zw, dp));  // along the travel in streak lengths
         float along = clamp(q.x, -1.0, 0.3);
         m = exp(-6.0 * q.y * q.y) * smoothstep(-1.0, -0.2, along) * (1.0 - smoothstep(0.0, 0.3, q.x));
-        c = vec4(lookAt(i, kLookShape).rgb, 1.0);
+        c = vec4(colourOf(finish), 1.0);
     } else if (shapeCode == 7) {  // grain
         m = 1.0 - smoothstep(0.7, 1.0, length(l));
-        c = vec4(lookAt(i, kLookShape).rgb, 1.0);
+        c = vec4(colourOf(finish), 1.0);
     } else {  // pixel square
         vec4 squeeze = lookAt(i, kLookTravel);
-        vec2 lq = vec2(dot(squeeze.xy, dp), dot(squeeze.zw, dp)) / lookAt(i, kLookShape).x;
+        vec2 lq = vec2(dot(squeeze.xy, dp), dot(squeeze.zw, dp)) / finish.z;
         float d = max(abs(lq.x), abs(lq.y));
         m = d <= 0.7 ? 1.0 : 0.0;
         thick = d >= 0.55 ? 0.4 : 0.0;
@@ -169,16 +174,14 @@ void addPiece(int i, Pixel px, inout Layers L)
         c = vec4(min(col, 1.0) * c.a, c.a);
     }
 
-    c.rgb *= finish.z;
-    if (shapeCode == 4)  // gas keeps its mass while it grows
-        m /= finish.w;
-    if (shapeCode == 5 || shapeCode == 6)  // twinkle
-        m *= finish.w;
+    c.rgb *= amounts.y * 2.0;
+    if (shapeCode == 4 || shapeCode == 5 || shapeCode == 6)  // a cloud's mass kept while it grows, twinkle
+        m *= meltShape.y;
     if (shapeCode == 5)  // inverse-square halo
         m += 0.18 / (1.0 + dot(l, l) * 10.0);
-    float endB = finish.y;
+    float endB = meltShape.x;
     float blob = exp(-dot(lf, lf) * 1.6) * 0.85;
-    m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB) * abs(place.w);
+    m = mix(m, min(m, blob) + blob * 0.35, endB) * (1.0 - 0.85 * endB) * amounts.x;
     if (m <= 0.001)
         return;
 
