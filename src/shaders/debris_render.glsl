@@ -77,7 +77,14 @@ struct Layers {
 vec4 lookAt(int i, int row) { return texelFetch(lookTex, ivec2(i, row), 0); }
 // A shape's colour of 0..2 from the two shape values of the finish row.
 vec3 colourOf(vec4 finish) { return vec3(unpackPair(finish.z), unpackPair(finish.w).x) * 2.0; }
-vec2 atlasAt(int i, vec2 within) { return (vec2(float(i % 12), float(i / 12)) + within) / vec2(12.0, 8.0); }
+// Piece i's tile of the atlas: column i mod 12, row i div 12 (float arithmetic, exact for 0..95, spares
+// integer division in the loop).
+vec2 atlasAt(int i, vec2 within)
+{
+    float fi = float(i);
+    float row = floor((fi + 0.5) * (1.0 / 12.0));
+    return (vec2(fi - 12.0 * row, row) + within) / vec2(12.0, 8.0);
+}
 vec4 atlasPicture(int i, vec2 lf) { return texture(atlasTex, atlasAt(i, clamp(lf * 0.5 + 0.5, 0.02, 0.98))); }
 
 // The floor shadow of piece i at P (used in the bottom band only); the darkest piece wins.

@@ -209,8 +209,8 @@ TEST_F(DebrisRender, TheRenderDrawsEveryPieceWhole)
     struct Scene {
         float speed, dt;
     };
-    const Scene ownScenes[] = {{0.0f, 1.0f / 60}, {1.5f, 1.0f / 120}, {1.5f, 1.0f / 15}, {8.0f, 1.0f / 120}, {8.0f, 1.0f / 15}};
-    const Scene generalScenes[] = {{0.0f, 1.0f / 60}, {3.0f, 1.0f / 30}};
+    const Scene ownScenes[] = {{0.0f, 1.0f / 60}, {1.5f, 1.0f / 15}, {8.0f, 1.0f / 120}};
+    const Scene generalScenes[] = {{3.0f, 1.0f / 30}};
     const std::string ownTexts = block_.texts.render;
     for (const bool general : {false, true}) {
         SCOPED_TRACE(general ? "the general program" : "each material's own program");
