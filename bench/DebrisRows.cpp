@@ -299,7 +299,7 @@ void printPassRows(const std::string& sizeText, CopyPass& copy, const FrameCount
         } passes[] = {
             {"simulation", [&] { b.simulate(lone.in, lone.quad); return b.targets().nextState(1).texture(); }},
             {"atlas", [&] { b.cutAtlas(lone.quad); return b.targets().currentAtlas().texture(); }},
-            {"looks, tile lists", [&] { b.listTiles(lone.in, lone.quad); return b.tileLists().tiles().texture(); }},
+            {"tile lists", [&] { b.listTiles(lone.in, lone.quad); return b.tileLists().tiles().texture(); }},
             {"render", [&] {
                  ffglex::ScopedFramebufferBinding bind(lone.host.framebuffer());
                  b.render(lone.in, true, lone.quad);
