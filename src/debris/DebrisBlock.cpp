@@ -1,6 +1,5 @@
 #include "debris/DebrisBlock.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "debris/DebrisSimulation.h"
