@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,18 +23,22 @@
 namespace bench {
 namespace {
 
-// A row of the whole-frame comparison: a material, and how far through their lives its pieces are.
+// A material of the whole-frame comparison: the Material parameter's value and its label.
 struct Shower {
     const char* label;
-    float materialOption;  // the Material parameter's value
+    float materialOption;
     int preset;
-    float lifeMin;  // lives spread from here to 1 (newborn)
 };
 
-// Digital, the automatic material, all newborn; Gas Fire, whose clouds grow the most over their
-// lives, spread from newborn to old.
-constexpr Shower kDigitalShower{"Person, Debris Digital", 11.0f, 9, 1.0f};
-constexpr Shower kGasFireShower{"Person, Gas Fire", 7.0f, 5, 0.3f};
+constexpr Shower kShowers[debris::kPresetCount] = {
+    {"Fragment", 2.0f, 0},   {"Solid", 3.0f, 1},  {"Leaf Paper", 4.0f, 2}, {"Water", 5.0f, 3},
+    {"Viscous", 6.0f, 4},    {"Gas Fire", 7.0f, 5}, {"Light", 8.0f, 6},    {"Sparks", 9.0f, 7},
+    {"Sand Dust", 10.0f, 8}, {"Digital", 11.0f, 9},
+};
+constexpr const Shower& kDigitalShower = kShowers[9];
+constexpr const Shower& kGasFireShower = kShowers[5];
+// Lives spread from here to 1 (newborn): young pieces, grown ones and melting ones.
+constexpr float kLifeMin = 0.3f;
 
 float hash(int i, int salt)
 {
@@ -52,7 +58,7 @@ debris::PieceStates showerOfPieces(const Shower& shower)
         p.py = 0.2f + 0.7f * hash(i, 2);
         p.vx = (hash(i, 3) - 0.5f) * 1.2f;
         p.vy = (hash(i, 4) - 0.5f) * 1.2f;
-        p.life = shower.lifeMin + (1.0f - shower.lifeMin) * hash(i, 9);
+        p.life = kLifeMin + (1.0f - kLifeMin) * hash(i, 9);
         p.grav = 3.0f * (0.8f + 0.4f * hash(i, 5));
         p.size = m.mSizeMin + (m.mSizeMax - m.mSizeMin) * hash(i, 6);
         p.sd = 97.0f * hash(i, 7);
@@ -145,8 +151,8 @@ bool makeInstance(DirectInstance& instance, const Size& size, const Shower* show
 }
 
 // The plugin's whole frame without and with debris, in alternation with a copy frame after each,
-// so that both see the same load; with debris, the shower's 96 live pieces are set up after its
-// first frame.
+// so that both see the same load; with debris, the shower's 96 live pieces are set up again before
+// every frame after the first.
 struct WholeFrames {
     PairedTiming without, with;
     double added = 0;  // median of the per-frame differences, in copy passes
@@ -163,12 +169,13 @@ WholeFrames timeWholeFrames(CopyPass& copy, const FrameCounts& counts, const Sho
         std::vector<double> plainMs, debrisMs, copyMs, plainRatios, debrisRatios, added;
         bool ok = true;
         for (int frame = 0; ok && frame < counts.warmup + counts.timed; ++frame) {
+            if (frame > 0)
+                setUpPieces(debrisOn.effect().Debris(), shower);
             const double p = timeOnce([&] { ok = plain.frame(frame, input); });
             const double c1 = timeOnce([&] { copy.drawFrame(); });
             const double d = timeOnce([&] { ok = ok && debrisOn.frame(frame, input); });
             const double c2 = timeOnce([&] { copy.drawFrame(); });
             if (frame == 0) {
-                setUpPieces(debrisOn.effect().Debris(), shower);
                 result.without.firstMs = p;
                 result.with.firstMs = d;
             }
@@ -193,31 +200,82 @@ WholeFrames timeWholeFrames(CopyPass& copy, const FrameCounts& counts, const Sho
     return result;
 }
 
-// The block on its own at the output size, on empty analysis fields, with the same pieces.
+// A VJ turning Material through all ten during a show: a fresh instance's first debris frame, then
+// a new material every few frames, twice round, each with its 96 live pieces. With the shader cache
+// off (as on a machine that never ran the plugin), the first debris frame makes and draws in every
+// program; no later frame should wait for one. Each frame is followed by a copy frame, and frames
+// are compared in copy passes, so that a moment of load from elsewhere does not pass for a stall.
+struct MaterialCycle {
+    bool ok = false;
+    double firstMs = 0;
+    double medianMs = 0, medianCopies = 0;
+    double worstMs = 0, worstCopies = 0;
+    const char* worstMaterial = "";
+    bool worstOnChange = false;  // the worst frame was the first of its material
+};
+
+constexpr int kFramesPerMaterial = 3;
+constexpr int kCycles = 2;
+
+MaterialCycle timeMaterialCycle(CopyPass& copy)
+{
+    MaterialCycle result;
+    const Size size{copy.input().width(), copy.input().height()};
+    DirectInstance instance;
+    if (makeInstance(instance, size, &kShowers[0])) {
+        const FFGLTextureStruct input = textureRecord(copy.input());
+        bool ok = true;
+        result.firstMs = timeOnce([&] { ok = instance.frame(0, input); });
+        std::vector<double> ms, copies;
+        const int frames = kCycles * debris::kPresetCount * kFramesPerMaterial;
+        for (int f = 0; ok && f < frames; ++f) {
+            const Shower& shower = kShowers[(f / kFramesPerMaterial) % debris::kPresetCount];
+            const bool change = f % kFramesPerMaterial == 0;
+            if (change)
+                ok = instance.setParam("Material", shower.materialOption);
+            setUpPieces(instance.effect().Debris(), shower);
+            ms.push_back(timeOnce([&] { ok = ok && instance.frame(f + 1, input); }));
+            copies.push_back(ms.back() / timeOnce([&] { copy.drawFrame(); }));
+            if (copies.back() > result.worstCopies) {
+                result.worstMs = ms.back();
+                result.worstCopies = copies.back();
+                result.worstMaterial = shower.label;
+                result.worstOnChange = change;
+            }
+        }
+        result.ok = ok;
+        result.medianMs = median(ms);
+        result.medianCopies = median(copies);
+    }
+    instance.release();
+    return result;
+}
+
+// The block on its own at the output size, on empty analysis fields, with a shower of pieces.
 struct LoneBlock {
     debris::DebrisBlock block;
     debris::DebrisInputs in;
     ffglex::RenderTarget field, host;
     ffglex::ScreenQuad quad;
 
-    bool create(const Size& size)
+    bool create(const Size& size, const Shower& shower)
     {
         if (!quad.initialise() || !field.create(480, 270, GL_RGBA16F) || !host.create(size.width, size.height, GL_RGBA8))
             return false;
         field.clear();
-        in.material = &debris::preset(kDigitalShower.preset);
+        in.material = &debris::preset(shower.preset);
         in.amount = 1.0f;
         in.maskField = in.physField = in.motionField = field.texture();
         in.viewport[2] = size.width;
         in.viewport[3] = size.height;
-        if (!block.prepare(size.width, size.height, *in.material))
+        if (!block.prepare(size.width, size.height))
             return false;
         static const GLfloat opaque[4] = {0.3f, 0.3f, 0.35f, 1.0f};
         {
             ffglex::ScopedFramebufferBinding bind(block.effectTarget()->framebuffer());
             glClearBufferfv(GL_COLOR, 0, opaque);
         }
-        setUpPieces(block, kDigitalShower);
+        setUpPieces(block, shower);
         return true;
     }
     void release()
@@ -229,29 +287,32 @@ struct LoneBlock {
     }
 };
 
-void printPassRows(const std::string& sizeText, CopyPass& copy, const FrameCounts& counts)
+void printPassRows(const std::string& sizeText, CopyPass& copy, const FrameCounts& counts, const Shower& shower)
 {
     LoneBlock lone;
     TextureProbe probe;
-    if (lone.create({copy.input().width(), copy.input().height()})) {
+    if (lone.create({copy.input().width(), copy.input().height()}, shower)) {
         debris::DebrisBlock& b = lone.block;
         const struct {
             const char* label;
             std::function<GLuint()> pass;  // returns the texture it wrote
         } passes[] = {
-            {"debris: simulation", [&] { b.simulate(lone.in, lone.quad); return b.targets().nextState(1).texture(); }},
-            {"debris: atlas", [&] { b.cutAtlas(lone.quad); return b.targets().currentAtlas().texture(); }},
-            {"debris: tile lists", [&] { b.listTiles(lone.in, lone.quad); return b.tileLists().tiles().texture(); }},
-            {"debris: render", [&] {
+            {"simulation", [&] { b.simulate(lone.in, lone.quad); return b.targets().nextState(1).texture(); }},
+            {"atlas", [&] { b.cutAtlas(lone.quad); return b.targets().currentAtlas().texture(); }},
+            {"tile lists", [&] { b.listTiles(lone.in, lone.quad); return b.tileLists().tiles().texture(); }},
+            {"render", [&] {
                  ffglex::ScopedFramebufferBinding bind(lone.host.framebuffer());
                  b.render(lone.in, true, lone.quad);
                  return lone.host.texture();
              }},
         };
         for (const auto& p : passes) {
-            const PairedTiming timing =
-                timePaired(counts, [&](int) { probe.consume(p.pass()); return true; }, [&copy] { copy.drawFrame(); });
-            printTableRow(sizeText, p.label, timing);
+            // The same pieces every frame: a pass of newborn pieces or a simulation of old ones
+            // costs what it costs in a show.
+            const PairedTiming timing = timePaired(
+                counts, [&](int) { setUpPieces(b, shower); probe.consume(p.pass()); return true; },
+                [&copy] { copy.drawFrame(); });
+            printTableRow(sizeText, std::string(shower.label) + ": " + p.label, timing);
         }
     } else {
         printFailedRow(sizeText, "debris passes", "the debris block cannot be prepared");
@@ -260,23 +321,45 @@ void printPassRows(const std::string& sizeText, CopyPass& copy, const FrameCount
     lone.release();
 }
 
+bool shaderCacheOff()
+{
+    const char* value = std::getenv("MESA_SHADER_CACHE_DISABLE");
+    return value && (std::strcmp(value, "true") == 0 || std::strcmp(value, "1") == 0);
+}
+
 }  // namespace
 
 void runDebrisRows(const Size& size, CopyPass& copy, const FrameCounts& counts)
 {
     const std::string sizeText = sizeLabel(size);
-    for (const Shower& shower : {kDigitalShower, kGasFireShower}) {
+    // First, while this process has made no debris program yet.
+    const MaterialCycle cycle = timeMaterialCycle(copy);
+    if (cycle.ok) {
+        std::printf("%-11s %-22s first debris frame %.1f ms (%s); then median %.1f ms (%.1f copy passes), "
+                    "worst %.1f ms (%.1f copy passes, %s, %s) = %.2fx the median\n",
+                    sizeText.c_str(), "Material cycling", cycle.firstMs,
+                    shaderCacheOff() ? "shader cache off" : "shader cache on: first uses may be cached", cycle.medianMs,
+                    cycle.medianCopies, cycle.worstMs, cycle.worstCopies, cycle.worstMaterial,
+                    cycle.worstOnChange ? "its first frame" : "a later frame", cycle.worstCopies / cycle.medianCopies);
+    } else {
+        printFailedRow(sizeText, "Material cycling", "the plugin failed a frame");
+    }
+    bool plainPrinted = false;
+    for (const Shower& shower : kShowers) {
         const WholeFrames frames = timeWholeFrames(copy, counts, shower);
         if (!frames.without.ok || !frames.with.ok) {
             printFailedRow(sizeText, shower.label, "the plugin failed a frame");
             continue;
         }
-        printTableRow(sizeText, "Person, no debris", frames.without);
-        printTableRow(sizeText, shower.label, frames.with);
-        std::printf("%-11s %-22s %+9.1fx copy passes, %d live pieces after the timed frames\n", sizeText.c_str(),
-                    "debris block adds", frames.added, frames.livePieces);
+        if (!plainPrinted)
+            printTableRow(sizeText, "Person, no debris", frames.without);
+        plainPrinted = true;
+        printTableRow(sizeText, std::string("Person, ") + shower.label, frames.with);
+        std::printf("%-11s %-22s %+9.1fx copy passes: %s, %d live pieces\n", sizeText.c_str(), "debris block adds",
+                    frames.added, shower.label, frames.livePieces);
     }
-    printPassRows(sizeText, copy, counts);
+    for (const Shower& shower : {kDigitalShower, kGasFireShower})
+        printPassRows(sizeText, copy, counts, shower);
 }
 
 }  // namespace bench

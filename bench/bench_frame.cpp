@@ -14,6 +14,7 @@
 #include "BenchTiming.h"
 #include "CopyPass.h"
 #include "DebrisRows.h"
+#include "Environment.h"
 #include "FFGLCall.h"
 #include "ParamSettings.h"
 #include "PixelProbe.h"
@@ -188,6 +189,9 @@ bool runLibrary(const std::string& path, const bench::Options& options)
 
 int main(int argc, char** argv)
 {
+    // As on a machine that never ran the plugin: every program is compiled and built on first use
+    // (DebrisRows.h). Set before GL loads; an explicit value in the environment wins.
+    host::setEnvironmentDefault("MESA_SHADER_CACHE_DISABLE", "true");
     const bench::Start start =
         bench::startBenchmark("bench_frame", argc, argv, bench::Options{kDefaultSizes, 0, 0, {}});
     if (!start.context)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the plugins and the benchmarks (Release) and prints their tables: bench_frame (ZedoDovo
 # and the EchoTrail example driven through plugMain at 1280x720, 1920x1080 and 3840x2160, and at
-# 1920x1080 what debris with 96 live pieces of Digital and of Gas Fire adds to a ZedoDovo frame,
-# with the debris passes one by one) and, when built, bench_fields (the analysis stage alone) and
+# 1920x1080 the frames while Material turns through all ten (shader cache off), what debris with 96
+# live pieces of each material adds to a ZedoDovo frame, and the debris passes one by one) and, when built, bench_fields (the analysis stage alone) and
 # bench_temporal (the temporal passes alone, with the example's settings). Arguments go to
 # bench_frame, e.g. --sizes 1920x1080 --frames 10.
 # BUILD_DIR picks another build directory (default build/).

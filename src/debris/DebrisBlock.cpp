@@ -1,6 +1,5 @@
 #include "debris/DebrisBlock.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "debris/DebrisSimulation.h"
@@ -20,9 +19,21 @@ constexpr const char* kCompileFailure =
 enum RenderUnit : int {
     kRenderEffect = 0,
     kRenderAtlas = 1,
-    kRenderStage0 = 2,  // .. stage 3 on unit 5
-    kRenderTiles = 6,
+    kRenderLooks = 2,
+    kRenderTiles = 3,
 };
+// Texture units of the look pass.
+enum LookUnit : int {
+    kLookStage0 = 0,  // .. stage 3 on unit 3
+    kLookAtlas = 4,
+};
+
+// The tiles' vertex text drawing the tiles that no piece reaches.
+std::string withUnlistedTiles(const std::string& tilesVertex)
+{
+    const size_t afterVersion = tilesVertex.find('\n') + 1;
+    return tilesVertex.substr(0, afterVersion) + "#define FX_DEBRIS_UNLISTED\n" + tilesVertex.substr(afterVersion);
+}
 
 GLint currentDrawFramebuffer()
 {
@@ -32,15 +43,6 @@ GLint currentDrawFramebuffer()
 }
 
 }  // namespace
-
-std::string withShape(const std::string& text, int shape)
-{
-    const size_t afterVersion = text.find('\n') + 1;
-    return text.substr(0, afterVersion) + "#define FX_DEBRIS_SHAPE " + std::to_string(shape) + "\n" +
-           text.substr(afterVersion);
-}
-
-int shapeVariant(const MaterialPreset& material) { return std::clamp(material.mShape, 0, kShapeVariants - 1); }
 
 std::string debrisProgramText(std::initializer_list<const char*> parts)
 {
@@ -58,19 +60,20 @@ DebrisProgramTexts defaultProgramTexts()
     t.renderVertex = glsl::debris_tiles_vs;
     t.render = debrisProgramText({glsl::debris_render, glsl::debris_render_tiles});
     t.atlas = debrisProgramText({glsl::debris_atlas});
-    t.reach = debrisProgramText({glsl::debris_render, glsl::debris_reach});
+    t.look = debrisProgramText({glsl::debris_look, glsl::debris_setup});
     t.tiles = debrisProgramText({glsl::debris_tiles});
     t.present = debrisProgramText({glsl::debris_present});
     return t;
 }
 
 void setPieceLookUniforms(ffglex::Shader& program, const MaterialPreset& m, float lastDt, float aspect,
-                          float particleTime)
+                          const DebrisClock& clock)
 {
     const std::pair<const char*, float> values[] = {
-        {"lastDt", lastDt},     {"aspect", aspect},         {"ptime", particleTime}, {"mLife", m.mLife},
+        {"lastDt", lastDt},     {"aspect", aspect},         {"ptime", clock.particleTime()}, {"mLife", m.mLife},
         {"mStretch", m.mStretch}, {"mExpand", m.mExpand},   {"mTwinkle", m.mTwinkle}, {"mAdditive", m.mAdditive},
         {"mQuant", m.mQuant},   {"mFlutA", m.mFlutA},       {"mFlutW", m.mFlutW},
+        {"flickerFract", clock.flickerFraction()},
     };
     for (const auto& [name, value] : values)
         program.setFloat(name, value);
@@ -81,15 +84,14 @@ float DebrisBlock::aspect() const { return effectAspect(width_, height_); }
 
 bool DebrisBlock::enable(const DebrisInputs& in, int width, int height)
 {
-    return in.material && in.amount > 0.001f && prepare(width, height, *in.material);
+    return in.material && in.amount > 0.001f && prepare(width, height);
 }
 
-bool DebrisBlock::prepare(int width, int height, const MaterialPreset& material)
+bool DebrisBlock::prepare(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return false;
-    const int shape = shapeVariant(material);
-    if ((!simulation_.isCompiled() || !render_[shape].isCompiled()) && !buildPrograms(shape))
+    if (!simulation_.isCompiled() && !buildPrograms())
         return false;
     if (!ffglex::TargetPool::acquire(effectSlot_, static_cast<unsigned>(width), static_cast<unsigned>(height)))
         return false;
@@ -101,19 +103,20 @@ bool DebrisBlock::prepare(int width, int height, const MaterialPreset& material)
     return true;
 }
 
-// The shared programs on the first debris frame, a shape's render program when a material first
-// needs it.
-bool DebrisBlock::buildPrograms(int shape)
+// Every program on the first debris frame: the render's general program is waited for, its
+// variants only requested (RenderPrograms).
+bool DebrisBlock::buildPrograms()
 {
     if (compileFailed_)
         return false;
     const std::string vertex = glsl::common_vs;
-    const bool shared = simulation_.isCompiled() ||
-                        (simulation_.build(vertex, texts.simulation) && atlas_.build(vertex, texts.atlas) &&
-                         reach_.build(vertex, texts.reach) && tiler_.build(vertex, texts.tiles) &&
-                         present_.build(vertex, texts.present));
-    if (shared && render_[shape].build(texts.renderVertex, withShape(texts.render, shape)))
+    if (simulation_.build(vertex, texts.simulation) && atlas_.build(vertex, texts.atlas) &&
+        look_.build(vertex, texts.look) && tiler_.build(vertex, texts.tiles) && present_.build(vertex, texts.present) &&
+        presentTiles_.build(withUnlistedTiles(texts.renderVertex), texts.present) &&
+        renderPrograms_.build(texts.renderVertex, texts.render)) {
+        renderPrograms_.poll();  // where the driver does not compile in parallel, the variants are ready now
         return true;
+    }
     releasePrograms();
     compileFailed_ = true;
     ffgl::logToHost(kCompileFailure);
@@ -122,10 +125,9 @@ bool DebrisBlock::buildPrograms(int shape)
 
 void DebrisBlock::releasePrograms()
 {
-    for (ffglex::Shader* program : {&simulation_, &atlas_, &reach_, &tiler_, &present_})
+    for (ffglex::Shader* program : {&simulation_, &atlas_, &look_, &tiler_, &present_, &presentTiles_})
         program->release();
-    for (ffglex::Shader& program : render_)
-        program.release();
+    renderPrograms_.release();
 }
 
 bool DebrisBlock::ready() const { return effectSlot_ && simulation_.isCompiled() && targets_.exists(); }
@@ -146,7 +148,7 @@ void DebrisBlock::simulate(const DebrisInputs& in, const ffglex::ScreenQuad& qua
 {
     clock_.advance(in.dt);
     drawSimulation(simulation_, targets_.nextStateOutputs().framebuffer(), in, effectSlot_->target.texture(),
-                   targets_, clock_.seed(), aspect(), quad);
+                   targets_, clock_, aspect(), quad);
 }
 
 void DebrisBlock::cutAtlas(const ffglex::ScreenQuad& quad)
@@ -170,16 +172,18 @@ bool DebrisBlock::listTiles(const DebrisInputs& in, const ffglex::ScreenQuad& qu
     if (!tiles_.ensure(in.viewport[2], in.viewport[3]))
         return false;
     {
-        fields::FieldPass pass(tiles_.reach(), reach_,
+        fields::FieldPass pass(tiles_.looks(), look_,
                                {targets_.currentState(0).texture(), targets_.currentState(1).texture(),
-                                targets_.currentState(2).texture(), targets_.currentState(3).texture()});
+                                targets_.currentState(2).texture(), targets_.currentState(3).texture(),
+                                targets_.currentAtlas().texture()});
         for (int stage = 0; stage < kStages; ++stage)
-            reach_.setInt(("s" + std::to_string(stage) + "Tex").c_str(), stage);
-        setPieceLookUniforms(reach_, *in.material, in.dt, aspect(), clock_.particleTime());
+            look_.setInt(("s" + std::to_string(stage) + "Tex").c_str(), kLookStage0 + stage);
+        look_.setInt("atlasTex", kLookAtlas);
+        setPieceLookUniforms(look_, *in.material, in.dt, aspect(), clock_);
         quad.draw();
     }
-    fields::FieldPass pass(tiles_.tiles(), tiler_, {tiles_.reach().texture()});
-    tiler_.setInt("reachTex", 0);
+    fields::FieldPass pass(tiles_.tiles(), tiler_, {tiles_.looks().texture()});
+    tiler_.setInt("lookTex", 0);
     tiler_.setVec2("viewSize", static_cast<float>(in.viewport[2]), static_cast<float>(in.viewport[3]));
     tiler_.setFloat("aspect", aspect());
     tiler_.setFloat("tileSize", static_cast<float>(kTilePixels));
@@ -187,16 +191,32 @@ bool DebrisBlock::listTiles(const DebrisInputs& in, const ffglex::ScreenQuad& qu
     return true;
 }
 
-// Every pixel first gets the effect alone; the tiles that pieces reach are then drawn again with
-// them. No blending: each draw's values replace what is there.
+// The tiles that no piece reaches get the effect alone, the others the effect with their pieces
+// (without tile lists, every pixel gets the effect alone). No blending: each draw's values replace
+// what is there. Programs that have not drawn yet into this kind of framebuffer draw one pixel of
+// it first, which the frame then covers.
 void DebrisBlock::render(const DebrisInputs& in, bool tilesListed, const ffglex::ScreenQuad& quad)
 {
     if (!effectSlot_)
         return;
+    ffglex::Shader* program = nullptr;
+    if (tilesListed && in.material && renderPrograms_.built()) {
+        renderPrograms_.poll();
+        renderPrograms_.useFormat(currentDrawFormat());
+        const int onePixel[4] = {in.viewport[0], in.viewport[1], 1, 1};
+        while (ffglex::Shader* cold = renderPrograms_.nextCold()) {
+            drawListedTiles(in, *cold, onePixel);
+            renderPrograms_.markWarm(*cold);
+        }
+        program = &renderPrograms_.programFor(*in.material);
+    }
     glViewport(in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
-    present(quad);
-    if (tilesListed && in.material && render_[shapeVariant(*in.material)].isCompiled())
-        drawListedTiles(in);
+    if (program) {
+        presentUnlistedTiles(in);
+        drawListedTiles(in, *program, in.viewport);
+    } else {
+        present(quad);
+    }
 }
 
 void DebrisBlock::present(const ffglex::ScreenQuad& quad)
@@ -208,26 +228,40 @@ void DebrisBlock::present(const ffglex::ScreenQuad& quad)
     quad.draw();
 }
 
-void DebrisBlock::drawListedTiles(const DebrisInputs& in)
+void DebrisBlock::presentUnlistedTiles(const DebrisInputs& in)
 {
-    ffglex::Shader& program = render_[shapeVariant(*in.material)];
+    ffglex::ScopedProgramBinding program(presentTiles_.program());
+    ffglex::ScopedTextureUnit unit0(0);
+    ffglex::Scoped2DTextureBinding effect(effectSlot_->target.texture());
+    ffglex::ScopedTextureUnit unit1(1);
+    ffglex::Scoped2DTextureBinding tiles(tiles_.tiles().texture());
+    presentTiles_.setInt("fxTex", 0);
+    presentTiles_.setInt("tileTex", 1);
+    presentTiles_.setVec2("viewSize", static_cast<float>(in.viewport[2]), static_cast<float>(in.viewport[3]));
+    presentTiles_.setFloat("tileSize", static_cast<float>(kTilePixels));
+    glBindVertexArray(tiles_.vertexArray());
+    glDrawArrays(GL_TRIANGLES, 0, 6 * tiles_.tileCount());
+    glBindVertexArray(0);
+}
+
+void DebrisBlock::drawListedTiles(const DebrisInputs& in, ffglex::Shader& program, const int (&viewport)[4])
+{
     // The pass binds the host's own framebuffer again, so that its bindings are undone as a unit.
     fields::FieldPass pass(static_cast<GLuint>(currentDrawFramebuffer()), in.viewport[2], in.viewport[3], program,
-                           {effectSlot_->target.texture(), targets_.currentAtlas().texture(),
-                            targets_.currentState(0).texture(), targets_.currentState(1).texture(),
-                            targets_.currentState(2).texture(), targets_.currentState(3).texture(),
+                           {effectSlot_->target.texture(), targets_.currentAtlas().texture(), tiles_.looks().texture(),
                             tiles_.tiles().texture()});
-    glViewport(in.viewport[0], in.viewport[1], in.viewport[2], in.viewport[3]);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     program.setInt("fxTex", kRenderEffect);
     program.setInt("atlasTex", kRenderAtlas);
-    for (int stage = 0; stage < kStages; ++stage)
-        program.setInt(("s" + std::to_string(stage) + "Tex").c_str(), kRenderStage0 + stage);
+    program.setInt("lookTex", kRenderLooks);
     program.setInt("tileTex", kRenderTiles);
     program.setVec4("viewRect", static_cast<float>(in.viewport[0]), static_cast<float>(in.viewport[1]),
                     static_cast<float>(in.viewport[2]), static_cast<float>(in.viewport[3]));
     program.setVec2("viewSize", static_cast<float>(in.viewport[2]), static_cast<float>(in.viewport[3]));
     program.setFloat("tileSize", static_cast<float>(kTilePixels));
-    setPieceLookUniforms(program, *in.material, in.dt, aspect(), clock_.particleTime());
+    program.setFloat("aspect", aspect());
+    program.setFloat("mAdditive", in.material->mAdditive);
+    program.setInt("mShape", in.material->mShape);
     glBindVertexArray(tiles_.vertexArray());
     glDrawArrays(GL_TRIANGLES, 0, 6 * tiles_.tileCount());
     glBindVertexArray(0);

@@ -11,6 +11,7 @@
 #include "debris/DebrisClock.h"
 #include "debris/DebrisInputs.h"
 #include "debris/DebrisTargets.h"
+#include "debris/RenderPrograms.h"
 #include "debris/TileLists.h"
 #include "gpu/ScreenQuad.h"
 #include "gpu/Shader.h"
@@ -18,25 +19,21 @@
 
 namespace debris {
 
-constexpr int kShapeVariants = 9;
-
 // Texts of the block's programs (replaceable, e.g. by tests). Every fragment program but the
-// render pass's uses the common vertex shader. The render text is compiled once per shape, with
-// FX_DEBRIS_SHAPE defined after its first line.
+// render pass's uses the common vertex shader. The render text is compiled as it is (the general
+// program) and once per variant of the materials (withVariant).
 struct DebrisProgramTexts {
     std::string simulation;
     std::string renderVertex;
     std::string render;
     std::string atlas;
-    std::string reach;
+    std::string look;
     std::string tiles;
     std::string present;
 };
 DebrisProgramTexts defaultProgramTexts();
 // "#version 410 core", the shared debris functions, then the parts.
 std::string debrisProgramText(std::initializer_list<const char*> parts);
-// The text with FX_DEBRIS_SHAPE defined after its first (version) line.
-std::string withShape(const std::string& text, int shape);
 
 class DebrisBlock {
 public:
@@ -47,10 +44,9 @@ public:
     // The enable decision: true when debris runs this frame with an effect target of w x h. A frame
     // that does not run leaves every piece as it is.
     bool enable(const DebrisInputs& in, int width, int height);
-    // Makes the programs, with the render program of the material's shape (a failure is
-    // remembered until release), the pooled effect target of w x h and, once, the state and atlas
-    // targets.
-    bool prepare(int width, int height, const MaterialPreset& material);
+    // Makes the programs (once; a failure is remembered until release), the pooled effect target
+    // of w x h and, once, the state and atlas targets.
+    bool prepare(int width, int height);
     // Where the main pass draws while debris runs; null before a successful prepare.
     ffglex::RenderTarget* effectTarget() { return effectSlot_ ? &effectSlot_->target : nullptr; }
 
@@ -59,7 +55,7 @@ public:
     void simulateAndDraw(const DebrisInputs& in, const ffglex::ScreenQuad& quad);
     void simulate(const DebrisInputs& in, const ffglex::ScreenQuad& quad);  // advances the clock too
     void cutAtlas(const ffglex::ScreenQuad& quad);  // the new state's newborn pieces; then the flip
-    bool listTiles(const DebrisInputs& in, const ffglex::ScreenQuad& quad);
+    bool listTiles(const DebrisInputs& in, const ffglex::ScreenQuad& quad);  // the pieces' looks, then the lists
     void render(const DebrisInputs& in, bool tilesListed, const ffglex::ScreenQuad& quad);
 
     // Frees every GL object and forgets a compile failure; the clock and the ping-pong index stay.
@@ -68,7 +64,10 @@ public:
     // Inspection (tests, diagnostics).
     const DebrisTargets& targets() const { return targets_; }
     const TileLists& tileLists() const { return tiles_; }
+    const RenderPrograms& renderPrograms() const { return renderPrograms_; }
+    RenderPrograms& renderPrograms() { return renderPrograms_; }
     const DebrisClock& clock() const { return clock_; }
+    DebrisClock& clock() { return clock_; }  // e.g. to continue from late in its cycles
     bool compileFailed() const { return compileFailed_; }
     int width() const { return width_; }
     int height() const { return height_; }
@@ -78,17 +77,20 @@ public:
 
 private:
     bool ready() const;
-    bool buildPrograms(int shape);
+    bool buildPrograms();
     void releasePrograms();
     void present(const ffglex::ScreenQuad& quad);
-    void drawListedTiles(const DebrisInputs& in);
+    void presentUnlistedTiles(const DebrisInputs& in);
+    // The render program over the listed tiles, into `viewport` of the framebuffer bound on entry.
+    void drawListedTiles(const DebrisInputs& in, ffglex::Shader& program, const int (&viewport)[4]);
 
     ffglex::Shader simulation_;
-    ffglex::Shader render_[kShapeVariants];  // by shape code, built on first need
+    RenderPrograms renderPrograms_;
     ffglex::Shader atlas_;
-    ffglex::Shader reach_;
+    ffglex::Shader look_;
     ffglex::Shader tiler_;
     ffglex::Shader present_;
+    ffglex::Shader presentTiles_;  // the same over the tiles no piece reaches
     bool compileFailed_ = false;
     ffglex::PoolSlot effectSlot_ = nullptr;
     DebrisTargets targets_;
@@ -97,12 +99,9 @@ private:
     int width_ = 0, height_ = 0;
 };
 
-// The render program variant of a material: its shape code, 8 and above all drawn as pixels.
-int shapeVariant(const MaterialPreset& material);
-
-// Program uniforms of the pieces' appearance, shared by the reach, render and any other pass that
+// Program uniforms of the pieces' appearance, shared by the look pass and any other pass that
 // places pieces on the screen.
 void setPieceLookUniforms(ffglex::Shader& program, const MaterialPreset& material, float lastDt, float aspect,
-                          float particleTime);
+                          const DebrisClock& clock);
 
 }  // namespace debris

@@ -27,7 +27,11 @@ float finiteIn(float value, float lo, float hi, float fallback)
     return std::isnan(value) ? fallback : std::clamp(value, lo, hi);
 }
 
-void setSimulationUniforms(ffglex::Shader& program, const DebrisInputs& in, float seed, float aspect)
+// Element names of the seed's hash fractions (debris_simulation.glsl).
+constexpr const char* kSeedFractNames[kSeedTerms] = {"seedFract[0]", "seedFract[1]", "seedFract[2]", "seedFract[3]",
+                                                     "seedFract[4]", "seedFract[5]", "seedFract[6]"};
+
+void setSimulationUniforms(ffglex::Shader& program, const DebrisInputs& in, const DebrisClock& clock, float aspect)
 {
     const std::pair<const char*, int> samplers[] = {
         {"fxTex", kSimEffect},     {"s0Tex", kSimStage0},    {"s1Tex", kSimStage1},     {"s2Tex", kSimStage2},
@@ -41,7 +45,6 @@ void setSimulationUniforms(ffglex::Shader& program, const DebrisInputs& in, floa
         {"dt", in.dt},
         {"amount", in.amount},
         {"inertia", in.inertia},
-        {"seed", seed},
         {"aspect", aspect},
         {"mG", m.mG},
         {"mTau", m.mTau},
@@ -62,12 +65,15 @@ void setSimulationUniforms(ffglex::Shader& program, const DebrisInputs& in, floa
     };
     for (const auto& [name, value] : values)
         program.setFloat(name, value);
+    const SeedFractions seed = clock.seedFractions();
+    for (int k = 0; k < kSeedTerms; ++k)
+        program.setFloat(kSeedFractNames[k], seed[static_cast<size_t>(k)]);
 }
 
 }  // namespace
 
 void drawSimulation(ffglex::Shader& program, GLuint framebuffer, const DebrisInputs& in, GLuint effectTexture,
-                    const DebrisTargets& state, float seed, float aspect, const ffglex::ScreenQuad& quad)
+                    const DebrisTargets& state, const DebrisClock& clock, float aspect, const ffglex::ScreenQuad& quad)
 {
     // Units in the order of SimulationUnit.
     fields::FieldPass pass(framebuffer, kPieces, 1, program,
@@ -75,7 +81,7 @@ void drawSimulation(ffglex::Shader& program, GLuint framebuffer, const DebrisInp
                             state.currentState(2).texture(), in.physField, in.maskField,
                             in.motionField ? in.motionField : in.maskField,  // then not read
                             state.currentState(3).texture()});
-    setSimulationUniforms(program, in, seed, aspect);
+    setSimulationUniforms(program, in, clock, aspect);
     quad.draw();
 }
 

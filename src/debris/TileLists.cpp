@@ -9,7 +9,7 @@ bool TileLists::ensure(int viewWidth, int viewHeight)
 {
     if (viewWidth <= 0 || viewHeight <= 0)
         return false;
-    if (!reach_.exists() && !reach_.create(kPieces, 1, GL_RGBA32F))
+    if (!looks_.exists() && !looks_.create(kPieces, kLookRows, GL_RGBA32F))
         return false;
     if (!vertexArray_ && !(vertexArray_ = ffglex::genVertexArray()))
         return false;
@@ -22,7 +22,7 @@ bool TileLists::ensure(int viewWidth, int viewHeight)
 
 void TileLists::release()
 {
-    reach_.release();
+    looks_.release();
     tiles_.release();
     ffglex::deleteVertexArray(vertexArray_);
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The render pass's culling: per 16 x 16-pixel tile of the host viewport, which pieces can reach
-// it. A reach pass writes each piece's reach (96 x 1), a tile pass the four 24-bit masks of every
-// tile (RGBA32F, one texel per tile), and the render pass draws one quad per listed tile through an
-// attribute-less vertex array. Every GL object is made in ensure() and freed by release().
+// it. The look pass writes each piece's look this frame, its reach among it (96 x kLookRows), a
+// tile pass the four 24-bit masks of every tile (RGBA32F, one texel per tile), and the render pass
+// draws one quad per listed tile through an attribute-less vertex array. Every GL object is made in
+// ensure() and freed by release().
 #include "gpu/RenderTarget.h"
 
 namespace debris {
 
 constexpr int kTilePixels = 16;
+constexpr int kLookRows = 6;  // the rows of a piece's look (debris_common.glsl)
 
 class TileLists {
 public:
@@ -15,7 +17,7 @@ public:
     bool ensure(int viewWidth, int viewHeight);
     void release();
 
-    const ffglex::RenderTarget& reach() const { return reach_; }
+    const ffglex::RenderTarget& looks() const { return looks_; }
     const ffglex::RenderTarget& tiles() const { return tiles_; }
     GLuint vertexArray() const { return vertexArray_; }
     int tileCount() const { return tiles_.width() * tiles_.height(); }
@@ -23,7 +25,7 @@ public:
     static int tilesFor(int pixels) { return (pixels + kTilePixels - 1) / kTilePixels; }
 
 private:
-    ffglex::RenderTarget reach_;
+    ffglex::RenderTarget looks_;
     ffglex::RenderTarget tiles_;
     GLuint vertexArray_ = 0;
 };

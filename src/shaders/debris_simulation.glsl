@@ -15,7 +15,12 @@ uniform float useMotion;
 uniform float dt;
 uniform float amount;
 uniform float inertia;
-uniform float seed;
+// The hash's first step for each seed term of the frame, fract(term x scale), in the order of the
+// CPU's table (DebrisClock): seed and 0.7 seed on x; seed, 1.1 seed, 1.7 seed + 3, 2.3 seed and
+// seed + 7 on y. The seed grows to about 6,000 within its cycle, far beyond what single precision
+// could take through the hash's first step.
+uniform float seedFract[7];
+const int kSeedX = 0, kSeed07X = 1, kSeedY = 2, kSeed11Y = 3, kSeed17Plus3Y = 4, kSeed23Y = 5, kSeedPlus7Y = 6;
 uniform float aspect;
 uniform float mG;
 uniform float mTau;
@@ -40,6 +45,10 @@ struct Piece {
     float size, sd, spawned, lifeS;
     float z, vz, tilt, tspd;
 };
+
+// h21((x, seed term)) and h21((seed term, y)).
+float hashWithSeedY(float x, int term) { return h21Mix(vec2(fract(x * kHashScale.x), seedFract[term])); }
+float hashWithSeedX(int term, float y) { return h21Mix(vec2(seedFract[term], fract(y * kHashScale.y))); }
 
 float largeBlur(vec2 p) { return texture(fieldTex, p).b; }
 
@@ -120,7 +129,7 @@ void advanceLive(inout Piece q, float fi)
     vec2 gv = vec2(0.0, -q.grav) * tau;  // terminal velocity
     vec2 vOld = q.vel;
     q.vel = gv + (vOld - gv) * k;
-    q.vel += (vec2(h21(vec2(fi, seed)), h21(vec2(seed, fi + 5.0))) - 0.5) * mTurb * vec2(1.0 / aspect, 1.0) *
+    q.vel += (vec2(hashWithSeedY(fi, kSeedY), hashWithSeedX(kSeedX, fi + 5.0)) - 0.5) * mTurb * vec2(1.0 / aspect, 1.0) *
              sqrt(dt) * 4.0;
     q.pos += gv * dt + (vOld - gv) * tau * (1.0 - k);
 
@@ -144,8 +153,8 @@ void advanceLive(inout Piece q, float fi)
 
 void bear(inout Piece q, float fi, vec2 c, vec2 bv, float spd, vec2 nout, bool drip)
 {
-    vec4 hh = vec4(h21(vec2(fi, seed + 7.0)), h21(vec2(fi + 9.0, seed)), h21(vec2(seed, fi * 3.0)),
-                   h21(vec2(seed * 0.7, fi + 11.0)));
+    vec4 hh = vec4(hashWithSeedY(fi, kSeedPlus7Y), hashWithSeedY(fi + 9.0, kSeedY), hashWithSeedX(kSeedX, fi * 3.0),
+                   hashWithSeedX(kSeed07X, fi + 11.0));
     float strong = smoothstep(0.15, 1.2, spd);  // from a gentle to a violent move
     vec2 inherited = bv * mInherit * inertia;
     q.pos = c;
@@ -176,11 +185,11 @@ void bear(inout Piece q, float fi, vec2 c, vec2 bv, float spd, vec2 nout, bool d
 
 void trySpawn(inout Piece q, float fi)
 {
-    if (h21(vec2(fi, seed)) >= min(amount * 0.6 * mSpawn, 0.95))
+    if (hashWithSeedY(fi, kSeedY) >= min(amount * 0.6 * mSpawn, 0.95))
         return;
     for (int k = 0; k < 24; ++k) {
         float fk = float(k);
-        vec2 c = vec2(h21(vec2(fi * 1.37 + fk, seed * 1.1)), h21(vec2(fk * 2.11 + fi, seed * 1.7 + 3.0)));
+        vec2 c = vec2(hashWithSeedY(fi * 1.37 + fk, kSeed11Y), hashWithSeedY(fk * 2.11 + fi, kSeed17Plus3Y));
         vec2 bv = texture(physTex, c).rg * 1.6;
         float spd = length(bv * vec2(aspect, 1.0));
         float edge = 1.0 - abs(texture(fieldTex, c).b - 0.5) * 2.0;  // 1 on the body's outline
@@ -193,7 +202,7 @@ void trySpawn(inout Piece q, float fi)
         bool drip = mDrip > 0.0 && nout.y < -0.55 && spd < 0.15;  // a calm, downward-facing edge
         if (spd < 0.15 && !drip)
             continue;
-        if (drip && h21(vec2(fi + 3.0, seed * 2.3)) > 0.25)
+        if (drip && hashWithSeedY(fi + 3.0, kSeed23Y) > 0.25)
             continue;
         bear(q, fi, c, bv, spd, nout, drip);
         break;

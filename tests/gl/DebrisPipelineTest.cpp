@@ -11,12 +11,13 @@
 #include "fx/FXBase.h"
 #include "gpu/GLObjectCounts.h"
 #include "support/GLTestSupport.h"
+#include "GLStateSnapshot.h"
 
 using namespace zdtest;
 
 namespace {
 
-constexpr float kDigital = 11.0f, kNone = 0.0f, kHalfScale = 3.0f;
+constexpr float kDigital = 11.0f, kGasFire = 7.0f, kLeafPaper = 4.0f, kNone = 0.0f, kHalfScale = 3.0f;
 
 class DebrisEffect : public FXBase {
 public:
@@ -182,4 +183,45 @@ TEST_F(DebrisPipeline, ADebrisProgramThatDoesNotCompileLeavesTheEffectRenderingW
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(log.lines().size(), 1u) << "one line for the host";
     end(broken);
+}
+
+// Every debris frame hands the host's GL state back as the FFGL contract fixes it: its framebuffers
+// and viewport, no program, unit 0 active, no texture on any unit and no vertex array bound (the
+// tile draws bind their own); also on the first frame, which draws every render program in, after
+// a Material change, and into a host framebuffer of another kind.
+TEST_F(DebrisPipeline, EveryDebrisFrameHandsTheHostsGLStateBack)
+{
+    DebrisEffect effect;
+    effect.set("Material", kDigital);
+    effect.set("Debris", 1.0f);
+    begin(effect);
+    HostTarget floatTarget;
+    ASSERT_TRUE(floatTarget.create(24, 16, GL_RGBA16F));
+    const struct {
+        const char* what;
+        float material;
+        const HostTarget* target;
+    } frames[] = {
+        {"the first debris frame", kDigital, &target_}, {"a later frame", kDigital, &target_},
+        {"Gas Fire", kGasFire, &target_},                {"a float framebuffer", kGasFire, &floatTarget},
+        {"Leaf Paper", kLeafPaper, &floatTarget},
+    };
+    for (const auto& f : frames) {
+        effect.set("Material", f.material);
+        glBindFramebuffer(GL_FRAMEBUFFER, f.target->framebuffer);
+        glViewport(0, 0, f.target->width, f.target->height);
+        const host::GLStateSnapshot before = host::GLStateSnapshot::take();
+        EXPECT_EQ(processInto(effect, input_, *f.target), ffgl::FF_SUCCESS);
+        for (const std::string& difference : host::differences(before, host::GLStateSnapshot::take()))
+            ADD_FAILURE() << f.what << ": " << difference;
+        if (f.target == &target_ && f.material == kDigital) {  // pieces for the tile draws
+            debristest::Pieces pieces(debris::kPieces);
+            pieces[5].px = pieces[5].py = 0.5f;
+            pieces[5].life = pieces[5].lifeS = 1.0f;
+            pieces[5].size = 0.05f;
+            debristest::writePieces(effect.block().targets(), pieces);
+        }
+    }
+    floatTarget.release();
+    end(effect);
 }

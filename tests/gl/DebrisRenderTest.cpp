@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "DebrisTestSupport.h"
@@ -16,22 +18,18 @@ using namespace debristest;
 
 namespace {
 
-constexpr int kFragment = 0, kSolid = 1, kDigital = 9;
+constexpr int kFragment = 0, kSolid = 1, kGasFire = 5, kDigital = 9;
 constexpr int kHostW = 160, kHostH = 90;
 
-// Every piece over every pixel, as the render was first written: the yardstick of the culling.
-const char* const kLiteralMain = R"(
-uniform vec4 viewRect;
-out vec4 fragColor;
-void main()
+// Every piece over every pixel, straight from its state, with no reach test at all: the yardstick
+// of the block's render (tests/gl/debris_render_reference.glsl).
+std::string referenceText()
 {
-    Pixel px = pixelAt((gl_FragCoord.xy - viewRect.xy) / viewRect.zw);
-    Layers L = Layers(vec4(0.0), vec4(0.0), vec3(0.0), vec3(0.0), 0.0);
-    for (int i = 0; i < 96; ++i)
-        addPiece(i, px, L);
-    fragColor = finishPixel(texture(fxTex, px.uv), L);
+    std::ifstream file(ZD_SOURCE_DIR "/tests/gl/debris_render_reference.glsl");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
-)";
 
 struct Rgba8 {
     uint8_t r, g, b, a;
@@ -67,6 +65,20 @@ protected:
         ffglex::Scoped2DTextureBinding bind(block_.effectTarget()->texture());
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     }
+    // Piece i's tile of the current atlas, from a function of the texel (x, y) within it.
+    void paintTile(int i, const std::function<Rgba8(int x, int y)>& at)
+    {
+        std::vector<uint8_t> px;
+        for (int y = 0; y < debris::kTileTexels; ++y)
+            for (int x = 0; x < debris::kTileTexels; ++x) {
+                const Rgba8 c = at(x, y);
+                px.insert(px.end(), {c.r, c.g, c.b, c.a});
+            }
+        ffglex::Scoped2DTextureBinding bind(block_.targets().currentAtlas().texture());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, (i % debris::kAtlasColumns) * debris::kTileTexels,
+                        (i / debris::kAtlasColumns) * debris::kTileTexels, debris::kTileTexels, debris::kTileTexels,
+                        GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    }
     void fillAtlas(float r, float g, float b, float a)
     {
         const GLfloat colour[4] = {r, g, b, a};
@@ -89,8 +101,11 @@ protected:
     }
     void renderLiteral(ffglex::RenderTarget& target, const int viewport[4])
     {
-        if (!literal_.isCompiled())
-            ASSERT_TRUE(literal_.build(gputest::vertexText(), debris::debrisProgramText({glsl::debris_render, kLiteralMain})));
+        if (!literal_.isCompiled()) {
+            const std::string reference = referenceText();
+            ASSERT_FALSE(reference.empty());
+            ASSERT_TRUE(literal_.build(gputest::vertexText(), debris::debrisProgramText({reference.c_str()})));
+        }
         target.clear();
         const auto& t = block_.targets();
         fields::FieldPass pass(target.framebuffer(), target.width(), target.height(), literal_,
@@ -103,7 +118,7 @@ protected:
             literal_.setInt(samplers[unit], unit);
         literal_.setVec4("viewRect", float(viewport[0]), float(viewport[1]), float(viewport[2]), float(viewport[3]));
         debris::setPieceLookUniforms(literal_, *in_.material, debris::sanitised(in_).dt, block_.aspect(),
-                                     block_.clock().particleTime());
+                                     block_.clock());
         quad_.draw();
     }
     static std::vector<uint8_t> bytes(const ffglex::RenderTarget& t)
@@ -145,51 +160,97 @@ int invalidPixels(const std::vector<uint8_t>& px)
     return count;
 }
 
+// Pieces of `preset` somewhere telling: over the picture, at its sides and on the floor, near the
+// camera and far away, in front of the effect and behind it, young and melting, from the smallest
+// to the largest a birth makes, tilted and turned, at rest or flying at `speed` uv/s in every
+// direction.
+Pieces scatteredPieces(int preset, float speed)
+{
+    const debris::MaterialPreset& m = debris::preset(preset);
+    Pieces p(debris::kPieces);
+    for (int i = 0; i < debris::kPieces; ++i) {
+        Piece& q = p[static_cast<size_t>(i)];
+        const float h = h21(float(i), 17.0f), k = h21(float(i), 29.0f), j = h21(float(i), 41.0f);
+        q.px = i % 4 == 0 ? (i % 8 == 0 ? 0.01f : 0.99f) : 0.05f + 0.9f * h;
+        q.py = i % 5 == 0 ? 0.02f + 0.05f * k : 0.05f + 0.9f * k;
+        q.vx = speed * std::cos(6.2832f * j);
+        q.vy = speed * std::sin(6.2832f * j);
+        q.life = 0.02f + 0.98f * h21(float(i), 3.0f);
+        q.grav = 1.0f;
+        q.ang = 6.0f * h;
+        q.size = m.mSizeMin * 0.4f + (m.mSizeMax * 2.0f - m.mSizeMin * 0.4f) * k * k;
+        q.sd = 97.0f * k;
+        q.lifeS = 1.0f;
+        const float depths[6] = {-1.1f, -0.5f * h, -0.06f, 0.0f, 2.0f * k, 3.0f};
+        q.z = depths[i % 6];
+        q.tilt = 3.0f * k;
+    }
+    return p;
+}
+
+// Texts whose material variants do not compile: every material then draws with the general program.
+std::string withoutVariants(const std::string& render)
+{
+    const size_t afterVersion = render.find('\n') + 1;
+    return render.substr(0, afterVersion) + "#ifdef FX_DEBRIS_SHAPE\nno variant here\n#endif\n" + render.substr(afterVersion);
+}
+
 }  // namespace
 
-TEST_F(DebrisRender, TheCulledRenderAgreesWithTheLiteralLoop)
+// No piece is cut, by the tile lists or by its own reach: the block's render equals, within one
+// 8-bit step, every piece drawn over every pixel straight from its state, for every material, at
+// rest and as fast as a violent move throws pieces, in front of the effect and behind it, at the
+// frame intervals hosts give (1/120 s to 1/15 s); with each material's own program and with the
+// general one.
+TEST_F(DebrisRender, TheRenderDrawsEveryPieceWhole)
 {
     const int whole[4] = {0, 0, kHostW, kHostH};
     const int inset[4] = {7, 5, 141, 77};
-    for (int preset = 0; preset < debris::kPresetCount; ++preset) {
-        SCOPED_TRACE(preset);
-        restart(preset);
-        paintEffect(figure);
-        paintBody({0.45f, 0.5f, 0.2f, 1.5f, 0.6f});
-        steps(25);  // newborn pieces cut their tiles from the effect
-        // Then every piece somewhere telling: in front and behind, at the edges and on the floor,
-        // young and melting.
-        Pieces p = pieces();
-        for (int i = 0; i < debris::kPieces; ++i) {
-            Piece& q = p[static_cast<size_t>(i)];
-            const float h = h21(float(i), 17.0f), k = h21(float(i), 29.0f);
-            q.px = i % 4 == 0 ? (i % 8 == 0 ? 0.01f : 0.99f) : 0.05f + 0.9f * h;
-            q.py = i % 5 == 0 ? 0.02f + 0.05f * k : 0.05f + 0.9f * k;
-            q.vx = (h - 0.5f) * 2.0f;
-            q.vy = (k - 0.5f) * 2.0f;
-            q.life = 0.05f + 0.95f * h21(float(i), 3.0f);
-            q.grav = 1.0f;
-            q.ang = 6.0f * h;
-            q.size = debris::preset(preset).mSizeMin + (debris::preset(preset).mSizeMax - debris::preset(preset).mSizeMin) * k;
-            q.sd = 97.0f * k;
-            q.lifeS = 1.0f;
-            q.z = i % 3 == 0 ? -0.5f * h : (i % 3 == 1 ? 0.0f : 2.0f * k);
-            q.tilt = 3.0f * k;
-        }
-        writePieces(block_.targets(), p);
-        for (const int* viewport : {whole, inset}) {
-            renderCulled(big_, viewport);
-            renderLiteral(reference_, viewport);
-            const std::vector<uint8_t> culled = bytes(big_), literal = bytes(reference_);
-            int at = -1;
-            EXPECT_LE(worstDifference(culled, literal, &at), 1) << "pixel " << at % kHostW << "," << at / kHostW;
-            EXPECT_EQ(invalidPixels(culled), 0);
-            int drawn = 0;
-            for (size_t i = 3; i < culled.size(); i += 4)
-                drawn += culled[i] > 0;
-            EXPECT_GT(drawn, 0);
+    struct Scene {
+        float speed, dt;
+    };
+    const Scene ownScenes[] = {{0.0f, 1.0f / 60}, {1.5f, 1.0f / 15}, {8.0f, 1.0f / 120}};
+    const Scene generalScenes[] = {{3.0f, 1.0f / 30}};
+    const std::string ownTexts = block_.texts.render;
+    for (const bool general : {false, true}) {
+        SCOPED_TRACE(general ? "the general program" : "each material's own program");
+        testing::internal::CaptureStdout();
+        block_.release();
+        block_.texts.render = general ? withoutVariants(ownTexts) : ownTexts;
+        start(0);
+        testing::internal::GetCapturedStdout();
+        for (int preset = 0; preset < debris::kPresetCount; ++preset) {
+            SCOPED_TRACE(preset);
+            setMaterial(preset);
+            writePieces(block_.targets(), Pieces(debris::kPieces));
+            paintEffect(figure);
+            paintBody({0.45f, 0.5f, 0.2f, 1.5f, 0.6f});
+            steps(25);  // newborn pieces cut their tiles from the effect
+            const debris::RenderVariant variant = debris::renderVariant(debris::preset(preset));
+            EXPECT_EQ(&block_.renderPrograms().programFor(debris::preset(preset)) == &block_.renderPrograms().general(),
+                      general);
+            EXPECT_EQ(block_.renderPrograms().variantProgram(variant)->isCompiled(), !general);
+            int scene = 0;
+            for (const Scene& s : general ? std::vector<Scene>(std::begin(generalScenes), std::end(generalScenes))
+                                          : std::vector<Scene>(std::begin(ownScenes), std::end(ownScenes))) {
+                SCOPED_TRACE(testing::Message() << s.speed << " uv/s, dt " << s.dt);
+                writePieces(block_.targets(), scatteredPieces(preset, s.speed));
+                in_.dt = s.dt;
+                for (const int* viewport : {whole, inset}) {
+                    if (viewport == inset && scene > 0)
+                        continue;
+                    renderCulled(big_, viewport);
+                    renderLiteral(reference_, viewport);
+                    const std::vector<uint8_t> culled = bytes(big_), literal = bytes(reference_);
+                    int at = -1;
+                    EXPECT_LE(worstDifference(culled, literal, &at), 1) << "pixel " << at % kHostW << "," << at / kHostW;
+                    EXPECT_EQ(invalidPixels(culled), 0);
+                }
+                ++scene;
+            }
         }
     }
+    in_.dt = 1.0f / 60;
 }
 
 TEST_F(DebrisRender, WithoutLivePiecesTheOutputIsTheEffectClamped)
@@ -329,18 +390,159 @@ TEST_F(DebrisRender, ANewbornPieceTakesItsSquareOfTheEffectAndOthersKeepTheirTil
 }
 
 
-// A shape's render program is built when a material first needs it; if it does not compile,
-// debris is off until release, with one line for the host, whatever the material.
-TEST_F(DebrisRender, AShapesRenderProgramThatDoesNotCompileTurnsDebrisOffOnce)
+// The largest difference of any channel between neighbouring pixels, across or down.
+int largestJump(const std::vector<uint8_t>& px, int width, int height)
 {
-    const debristest::HostLogCapture log;
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const int here = px[(static_cast<size_t>(y) * width + x) * 4 + c];
+                if (x + 1 < width)
+                    worst = std::max(worst, std::abs(here - px[(static_cast<size_t>(y) * width + x + 1) * 4 + c]));
+                if (y + 1 < height)
+                    worst = std::max(worst, std::abs(here - px[(static_cast<size_t>(y + 1) * width + x) * 4 + c]));
+            }
+    return worst;
+}
+
+// A cloud shows the square it captured, magnified many times. Where that square was transparent (a
+// birth point lies on the body's outline, so half of the square often is) the cloud fades into grey
+// as softly as its lobes fade: neighbouring pixels of a lone cloud differ hardly more than in a
+// cloud that captured one even colour.
+TEST_F(DebrisRender, ACloudStaysSoftWhereItsCaptureWasTransparent)
+{
+    constexpr int kW = 480, kH = 270, kPiece = 40;
+    start(kGasFire);
+    paintEffect([](int, int) { return Rgba8{0, 0, 0, 0}; });
+    Pieces p(debris::kPieces);
+    p[kPiece].px = p[kPiece].py = 0.5f;
+    p[kPiece].life = p[kPiece].lifeS = 1.0f;
+    p[kPiece].size = 0.09f;  // the largest a birth makes
+    p[kPiece].z = -1.1f;     // as near as a piece comes: about 55 pixels of half-extent here
+    writePieces(block_.targets(), p);
+    ffglex::RenderTarget view;
+    ASSERT_TRUE(view.create(kW, kH, GL_RGBA8));
+    const int viewport[4] = {0, 0, kW, kH};
+    const Rgba8 ember{230, 60, 20, 255}, none{0, 0, 0, 0};
+    const struct {
+        const char* what;
+        std::function<Rgba8(int x, int y)> capture;
+    } captures[] = {
+        {"one even colour", [&](int, int) { return ember; }},
+        {"the left half transparent", [&](int x, int) { return x < 16 ? none : ember; }},
+        {"a transparent corner", [&](int x, int y) { return x + y < 30 ? none : ember; }},
+        {"half transparent, half grey", [&](int x, int) { return x < 16 ? none : Rgba8{128, 128, 128, 255}; }},
+    };
+    int even = -1;
+    for (const auto& c : captures) {
+        SCOPED_TRACE(c.what);
+        paintTile(kPiece, c.capture);
+        renderCulled(view, viewport);
+        const int jump = largestJump(bytes(view), kW, kH);
+        if (even < 0)
+            even = jump;
+        EXPECT_LE(jump, even + 3);
+    }
+    view.release();
+}
+
+// After the first debris frame no frame waits for a render program: that frame requests every
+// material's own program and draws each into the host's kind of framebuffer once (where a driver
+// builds a program's code at its first draw); turning Material through all ten then builds and
+// draws in nothing. A framebuffer of another kind has every program drawn in again at once.
+TEST_F(DebrisRender, TheFirstFrameDrawsInEveryProgramSoThatAMaterialChangeWaitsForNone)
+{
     start(kDigital);
-    block_.texts.render = "#version 410 core\nnot a shader";
-    setMaterial(kSolid);
+    paintBody({0.45f, 0.5f, 0.2f, 1.5f, 0.6f});
+    const debris::RenderPrograms& programs = block_.renderPrograms();
+    stepAndRender();
+    const int variants = programs.drawnIn();
+    EXPECT_EQ(variants, 9) << "one per shape of the ten materials; the general program is not needed";
+    EXPECT_EQ(programs.coldCount(), 0);
+    const int glPrograms = ffglex::liveGLObjects().programs;
+    const size_t cached = ffglex::ProgramCache::entryCount();
+    for (int preset = 0; preset < debris::kPresetCount; ++preset) {
+        SCOPED_TRACE(preset);
+        setMaterial(preset);
+        stepAndRender();
+        EXPECT_EQ(programs.drawnIn(), variants);
+        EXPECT_NE(&block_.renderPrograms().programFor(debris::preset(preset)), &programs.general());
+    }
+    EXPECT_EQ(ffglex::liveGLObjects().programs, glPrograms);
+    EXPECT_EQ(ffglex::ProgramCache::entryCount(), cached);
+
+    ffglex::RenderTarget floatHost;
+    ASSERT_TRUE(floatHost.create(kWidth, kHeight, GL_RGBA16F));
+    {
+        ffglex::ScopedFramebufferBinding bind(floatHost.framebuffer());
+        block_.simulateAndDraw(in_, quad_);
+    }
+    EXPECT_EQ(programs.drawnIn(), 2 * variants) << "drawn in again for a float framebuffer";
+    floatHost.release();
+}
+
+// Drawing a program in writes one pixel that the frame then covers: the frame that draws every
+// program in shows exactly what the same frame shows once they are all drawn in.
+TEST_F(DebrisRender, DrawingProgramsInChangesNoPixel)
+{
+    start(kGasFire);
+    paintEffect(figure);
+    fillAtlas(0.9f, 0.6f, 0.2f, 1.0f);
+    Pieces p = scatteredPieces(kGasFire, 1.0f);
+    p[0].px = 0.02f;  // listed in the tile of the pixel the programs are drawn in at
+    p[0].py = 0.04f;
+    p[0].z = 0.0f;
+    writePieces(block_.targets(), p);
+    const int whole[4] = {0, 0, kHostW, kHostH};
+    renderCulled(big_, whole);
+    ASSERT_EQ(block_.renderPrograms().drawnIn(), 9);
+    const std::vector<uint8_t> first = bytes(big_);
+    renderCulled(big_, whole);
+    EXPECT_EQ(block_.renderPrograms().drawnIn(), 9);
+    EXPECT_EQ(bytes(big_), first);
+}
+
+// Where the driver compiles in parallel, a material's own program may still be building: the
+// general program draws the material meanwhile.
+TEST_F(DebrisRender, TheGeneralProgramDrawsAMaterialUntilItsOwnProgramIsReady)
+{
+    debris::RenderPrograms programs;
+    ASSERT_TRUE(programs.build(block_.texts.renderVertex, block_.texts.render));
+    const debris::MaterialPreset& gasFire = debris::preset(kGasFire);
+    EXPECT_EQ(&programs.programFor(gasFire), &programs.general()) << "requested, not yet settled";
+    EXPECT_EQ(programs.nextCold(), &programs.general());
+    programs.poll();
+    EXPECT_EQ(&programs.programFor(gasFire), programs.variantProgram(debris::renderVariant(gasFire)));
+    programs.release();
+}
+
+// A material's own render program that does not compile leaves the material to the general
+// program, without a word to the host; only a general program that does not compile turns debris
+// off, once, whatever the material.
+TEST_F(DebrisRender, OnlyTheGeneralRenderProgramFailingTurnsDebrisOff)
+{
+    const std::string render = block_.texts.render;
+    const size_t afterVersion = render.find('\n') + 1;
+    const auto failingWhen = [&](const char* condition) {
+        return render.substr(0, afterVersion) + "#if " + condition + "\nnot a shader\n#endif\n" + render.substr(afterVersion);
+    };
+    const debristest::HostLogCapture log;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(block_.enable(in_, kWidth, kHeight));
+    block_.texts.render = failingWhen("defined(FX_DEBRIS_SHAPE) && FX_DEBRIS_SHAPE == 4");
+    start(kGasFire);
+    EXPECT_FALSE(block_.compileFailed());
+    EXPECT_EQ(&block_.renderPrograms().programFor(debris::preset(kGasFire)), &block_.renderPrograms().general());
+    EXPECT_NE(&block_.renderPrograms().programFor(debris::preset(kDigital)), &block_.renderPrograms().general());
+    stepAndRender();
+    EXPECT_TRUE(log.lines().empty());
+
+    block_.release();
+    block_.texts.render = failingWhen("!defined(FX_DEBRIS_SHAPE)");
     setMaterial(kDigital);
-    EXPECT_FALSE(block_.enable(in_, kWidth, kHeight)) << "latched, even for a shape that had compiled";
+    EXPECT_FALSE(block_.enable(in_, kWidth, kHeight));
+    setMaterial(kGasFire);
+    EXPECT_FALSE(block_.enable(in_, kWidth, kHeight)) << "latched";
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(block_.compileFailed());
     EXPECT_EQ(log.lines().size(), 1u);

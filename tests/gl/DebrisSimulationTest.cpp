@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "DebrisTestSupport.h"
@@ -42,6 +43,39 @@ protected:
 
 }  // namespace
 
+// The seed repeats every 9,973 frames and grows through the cycle; late in it the random choices
+// must be as varied as at its start: as many pieces try to spawn, every piece gets its turns, and
+// births land on as many different points.
+TEST_F(DebrisSimulation, SpawnsStayAsFrequentAndVariedLateInTheSeedCycle)
+{
+    constexpr int kFrames = 300;
+    constexpr float kProbability = 0.21f;  // Debris 0.35, spawn rate 1
+    for (const unsigned firstFrame : {0u, debris::DebrisClock::kSeedPeriod - kFrames - 1}) {
+        SCOPED_TRACE(firstFrame);
+        restart(kFragment, 0.35f);
+        paint(movingOutlineEverywhere);  // every candidate passes: a gated piece is born at once
+        block_.clock().restart(firstFrame, 0.0f);
+        int births = 0;
+        std::set<std::pair<float, float>> birthPoints;
+        std::vector<int> turns(debris::kPieces, 0);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            writePieces(block_.targets(), Pieces(debris::kPieces));
+            step();
+            const Pieces now = pieces();
+            for (int i = 0; i < debris::kPieces; ++i) {
+                if (now[static_cast<size_t>(i)].spawned != 1.0f)
+                    continue;
+                ++births;
+                ++turns[static_cast<size_t>(i)];
+                birthPoints.insert({now[static_cast<size_t>(i)].px, now[static_cast<size_t>(i)].py});
+            }
+        }
+        EXPECT_NEAR(births / float(kFrames * debris::kPieces), kProbability, 0.02f);
+        EXPECT_EQ(std::count(turns.begin(), turns.end(), 0), 0) << "pieces that never spawn";
+        EXPECT_GT(birthPoints.size(), births * 0.97) << "distinct birth points of " << births;
+    }
+}
+
 TEST_F(DebrisSimulation, DeadPiecesTryToSpawnWithTheCappedProbability)
 {
     struct Case {
@@ -58,12 +92,12 @@ TEST_F(DebrisSimulation, DeadPiecesTryToSpawnWithTheCappedProbability)
         restart(c.preset, c.amount);
         paint(movingOutlineEverywhere);
         step();
-        const float seed = block_.clock().seed();
+        const debris::DebrisClock& clock = block_.clock();
         int expected = 0, born = 0;
         const Pieces now = pieces();
         for (int i = 0; i < debris::kPieces; ++i) {
             const Piece& p = now[static_cast<size_t>(i)];
-            const float h = h21(static_cast<float>(i), seed);
+            const float h = h21WithSeedY(static_cast<float>(i), kSeedY, clock);
             born += p.life > 0;
             if (std::abs(h - c.probability) < 1e-3f) {
                 expected += p.life > 0;  // too close to call in float
@@ -79,8 +113,8 @@ TEST_F(DebrisSimulation, DeadPiecesTryToSpawnWithTheCappedProbability)
             }
             // Every candidate passes, so the first one is taken.
             const float fi = static_cast<float>(i);
-            EXPECT_NEAR(p.px, h21(fi * 1.37f, seed * 1.1f), 1e-3f) << "piece " << i;
-            EXPECT_NEAR(p.py, h21(fi, seed * 1.7f + 3.0f), 1e-3f) << "piece " << i;
+            EXPECT_NEAR(p.px, h21WithSeedY(fi * 1.37f, kSeed11Y, clock), 1e-3f) << "piece " << i;
+            EXPECT_NEAR(p.py, h21WithSeedY(fi, kSeed17Plus3Y, clock), 1e-3f) << "piece " << i;
             EXPECT_EQ(p.life, 1.0f);
             EXPECT_EQ(p.spawned, 1.0f);
             EXPECT_EQ(p.z, 0.0f);
@@ -177,12 +211,31 @@ TEST_F(DebrisSimulation, AFreePieceFollowsTheSamePathAtAnyFrameRate)
     EXPECT_NEAR(a.life, 1.0 - 0.2 / 1.2, 1e-5);
 }
 
+// Every piece lives its own time: its life factor stretches or shortens the material's lifetime,
+// and a factor of 0.1 or less (never set) counts as 1.
+TEST_F(DebrisSimulation, APiecesLifeFactorSetsHowLongItLives)
+{
+    const float kDigitalLife = 1.2f;
+    for (const float factor : {0.6f, 1.4f, 0.05f}) {
+        SCOPED_TRACE(factor);
+        restart(kDigital, 0.0011f);
+        Piece p = restingPiece(0.5f, 0.7f);
+        p.lifeS = factor;
+        place(p);
+        steps(12);  // 0.2 s
+        const float lived = factor > 0.1f ? kDigitalLife * factor : kDigitalLife;
+        EXPECT_NEAR(first().life, 1.0f - 0.2f / lived, 1e-5f);
+    }
+}
+
 TEST_F(DebrisSimulation, FloorSidesAndFallingThrough)
 {
     const float kTau = 0.6f * (0.01f / 0.014f);  // Digital at size 0.01
     const float k = std::exp(-(1.0f / 60.0f) / kTau);
     Piece toTheSide = restingPiece(0.995f, 0.6f);
     toTheSide.vx = 1.0f;
+    Piece toTheLeft = restingPiece(0.005f, 0.6f);
+    toTheLeft.vx = -1.0f;
     Piece pastTheEdge = restingPiece(1.19f, 0.6f);
     pastTheEdge.vx = 1.0f;
     Piece falling = restingPiece(0.5f, 0.045f);
@@ -207,6 +260,11 @@ TEST_F(DebrisSimulation, FloorSidesAndFallingThrough)
          [&](const Piece& p) {
              EXPECT_EQ(p.px, 1.0f);
              EXPECT_NEAR(p.vx, -1.0f * k * 0.3f, 1e-5f);
+         }},
+        {"the left side bounces a piece back too", kDigital, 1.0f, 1.0f, toTheLeft, 1,
+         [&](const Piece& p) {
+             EXPECT_EQ(p.px, 0.0f);
+             EXPECT_NEAR(p.vx, 1.0f * k * 0.3f, 1e-5f);
          }},
         {"with Collide 0 a piece leaving by more than 0.2 dies", kDigital, 0.0f, 1.0f, pastTheEdge, 1,
          [](const Piece& p) { EXPECT_EQ(p.life, 0.0f); }},
@@ -312,7 +370,7 @@ void main()
             for (int stage = 0; stage < debris::kStages; ++stage) {
                 glProgramUniform1f(fourDraws.program(), stageLocation, static_cast<float>(stage));
                 debris::drawSimulation(fourDraws, reference.nextState(stage).framebuffer(), in_,
-                                       block_.effectTarget()->texture(), reference, block_.clock().seed(),
+                                       block_.effectTarget()->texture(), reference, block_.clock(),
                                        debris::effectAspect(kWidth, kHeight), quad_);
             }
             reference.flip();
@@ -367,7 +425,7 @@ TEST_F(DebrisSimulation, ANewOutputSizeKeepsEveryPieceWhereItIs)
     const Pieces before = pieces();
     ASSERT_GT(livePieces(before), 0);
     const GLuint stateTexture = block_.targets().currentState(0).texture();
-    ASSERT_TRUE(block_.prepare(48, 27, *in_.material));
+    ASSERT_TRUE(block_.prepare(48, 27));
     EXPECT_EQ(block_.effectTarget()->width(), 48);
     EXPECT_EQ(block_.targets().currentState(0).texture(), stateTexture) << "the state is not re-created";
     EXPECT_EQ(stateValues(block_.targets()).size(), 16u * debris::kPieces);

@@ -41,13 +41,19 @@ std::vector<float> stateValues(const debris::DebrisTargets& targets)
     return all;
 }
 
-float h21(float x, float y)
+float h21Mix(float px, float py)
 {
-    float px = fractf(x * 123.34f), py = fractf(y * 456.21f);
     const float d = px * (px + 45.32f) + py * (py + 45.32f);
     px += d;
     py += d;
     return fractf(px * py);
+}
+
+float h21(float x, float y) { return h21Mix(fractf(x * 123.34f), fractf(y * 456.21f)); }
+
+float h21WithSeedY(float x, int term, const debris::DebrisClock& clock)
+{
+    return h21Mix(fractf(x * 123.34f), clock.seedFractions()[static_cast<size_t>(term)]);
 }
 
 FieldSample bodySample(const Body& body, float aspect, float u, float v)

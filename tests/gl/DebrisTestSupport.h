@@ -21,8 +21,12 @@ using debris::writePieces;
 // Every value of every piece, in layout order (for exact comparisons).
 std::vector<float> stateValues(const debris::DebrisTargets& targets);
 
-// The simulation's hash, in float arithmetic.
+// The simulation's hash, in float arithmetic: h21Mix of the first step's fractions, and h21((x, term))
+// for a seed term of the clock (debris::kSeedTerms, in the order of the clock's table).
+float h21Mix(float fx, float fy);
 float h21(float x, float y);
+float h21WithSeedY(float x, int term, const debris::DebrisClock& clock);
+constexpr int kSeedY = 2, kSeed11Y = 3, kSeed17Plus3Y = 4;
 
 // What the analysis fields hold at one place.
 struct FieldSample {

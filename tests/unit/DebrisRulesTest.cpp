@@ -57,8 +57,8 @@ TEST(DebrisClock, TheSeedRepeatsEvery9973Frames)
     DebrisClock clock;
     EXPECT_EQ(clock.frames(), 0u);
     clock.advance(1.0f / 60.0f);
-    const float first = clock.seed();
-    EXPECT_FLOAT_EQ(first, 1.61803f);
+    const double first = clock.seed();
+    EXPECT_DOUBLE_EQ(first, 1.61803);
     for (unsigned n = 2; n <= 9973; ++n)
         clock.advance(1.0f / 60.0f);
     EXPECT_EQ(clock.frames(), 9973u);

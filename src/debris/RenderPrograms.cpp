@@ -1,0 +1,120 @@
+#include "debris/RenderPrograms.h"
+
+#include <algorithm>
+
+namespace debris {
+
+RenderVariant renderVariant(const MaterialPreset& m)
+{
+    const int shape = std::clamp(m.mShape, 0, 8);
+    const bool glows = shape == 5 || shape == 6 || (shape == 4 && m.mAdditive >= 0.5f);
+    return {shape, shape != 3 && !glows};
+}
+
+std::string withVariant(const std::string& text, RenderVariant variant)
+{
+    const size_t afterVersion = text.find('\n') + 1;
+    return text.substr(0, afterVersion) + "#define FX_DEBRIS_SHAPE " + std::to_string(variant.shape) +
+           "\n#define FX_DEBRIS_LIT " + (variant.lit ? "1" : "0") + "\n" + text.substr(afterVersion);
+}
+
+bool RenderPrograms::build(const std::string& vertex, const std::string& fragment)
+{
+    release();
+    if (!general_.build(vertex, fragment))
+        return false;
+    variants_.reserve(kPresetCount);
+    for (int p = 0; p < kPresetCount; ++p) {
+        const RenderVariant key = renderVariant(preset(p));
+        if (find(key))
+            continue;
+        variants_.push_back({key, ffglex::Shader(), false});
+        variants_.back().program.request(vertex, withVariant(fragment, key));
+    }
+    return true;
+}
+
+void RenderPrograms::poll()
+{
+    for (Variant& v : variants_)
+        if (v.program.state() == ffglex::BuildState::Building)
+            v.program.poll();
+}
+
+void RenderPrograms::useFormat(const DrawFormat& format)
+{
+    if (format == format_)
+        return;
+    format_ = format;
+    generalWarm_ = false;
+    for (Variant& v : variants_)
+        v.warm = false;
+}
+
+// The general program draws whenever some variant cannot, now or for good.
+bool RenderPrograms::generalMayDraw() const
+{
+    return general_.isCompiled() &&
+           std::any_of(variants_.begin(), variants_.end(), [](const Variant& v) { return !v.program.isCompiled(); });
+}
+
+ffglex::Shader* RenderPrograms::nextCold()
+{
+    for (Variant& v : variants_)
+        if (v.program.isCompiled() && !v.warm)
+            return &v.program;
+    return generalMayDraw() && !generalWarm_ ? &general_ : nullptr;
+}
+
+void RenderPrograms::markWarm(const ffglex::Shader& program)
+{
+    ++drawnIn_;
+    if (&program == &general_)
+        generalWarm_ = true;
+    for (Variant& v : variants_)
+        if (&v.program == &program)
+            v.warm = true;
+}
+
+ffglex::Shader& RenderPrograms::programFor(const MaterialPreset& material)
+{
+    Variant* own = find(renderVariant(material));
+    return own && own->program.isCompiled() ? own->program : general_;
+}
+
+const ffglex::Shader* RenderPrograms::variantProgram(RenderVariant key) const
+{
+    for (const Variant& v : variants_)
+        if (v.key == key)
+            return &v.program;
+    return nullptr;
+}
+
+int RenderPrograms::coldCount() const
+{
+    int cold = generalMayDraw() && !generalWarm_ ? 1 : 0;
+    for (const Variant& v : variants_)
+        cold += v.program.isCompiled() && !v.warm;
+    return cold;
+}
+
+RenderPrograms::Variant* RenderPrograms::find(RenderVariant key)
+{
+    for (Variant& v : variants_)
+        if (v.key == key)
+            return &v;
+    return nullptr;
+}
+
+void RenderPrograms::release()
+{
+    general_.release();
+    generalWarm_ = false;
+    for (Variant& v : variants_)
+        v.program.release();
+    variants_.clear();
+    format_ = DrawFormat();
+    drawnIn_ = 0;
+}
+
+}  // namespace debris
