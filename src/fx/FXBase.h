@@ -36,6 +36,9 @@ public:
     const fx::TemporalPasses& Temporal() const { return temporal_; }
     // The debris block, for tests and diagnostics (benchmarks count its pieces between frames).
     const debris::DebrisBlock& Debris() const { return debris_; }
+    // The complete fragment text (SDK header included) of the program the last main pass drew, for
+    // tests and benchmarks that look into it.
+    const std::string& MainPassText() const { return mainPassText_; }
 
     // Extension hooks for effects, all empty here (an effect that overrides one need not call it).
     // Main pass: right before and after its draw, with its uniforms, textures and target bound.
@@ -122,4 +125,5 @@ private:
     ffglex::PoolSlot renderScaleSlot_ = nullptr;
     fx::ScaledSize renderScaleSize_;
     GLuint zeroTexture_ = 0;  // what revealField reads while no motion history exists
+    std::string mainPassText_;
 };

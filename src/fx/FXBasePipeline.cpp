@@ -89,6 +89,7 @@ FFResult FXBase::Init()
         !fields_.buildTrailingPrograms(config))
         return FF_FAIL;
     zeroTexture_ = makeZeroTexture();
+    mainPassText_ = BuildFragmentText(GetFragmentShader());
     return zeroTexture_ ? FF_SUCCESS : FF_FAIL;
 }
 
