@@ -26,6 +26,7 @@ void FXBase::SetupFX(const std::string& body, int make3D, int autoMaterialPreset
     switches.motionReveal = motionControls_;
     switches.brand = brand_;
     SetFragmentShader(fx::composeMainText(body, switches));
+    composedFinishes_ = fx::composedFinishes(switches, body);
     body_ = body;
     composeVariantTexts();
     findFrameworkParameters();
@@ -70,6 +71,7 @@ void FXBase::findFrameworkParameters()
         {&framework_.delay, "Delay"},
         {&framework_.debris, "Debris"},            {&framework_.collide, "Collide"},
         {&framework_.ground, "Ground"},            {&framework_.material, "Material"},
+        {&framework_.studio3D, "Studio_3D"},
     };
     for (const auto& [slot, name] : table)
         *slot = GetParam(name).get();

@@ -3,6 +3,7 @@
 // framework's parameters, sets the framework flags and composes the effect body into the main
 // fragment program. Rendering runs the frame pipeline around that program.
 #include <string>
+#include <vector>
 
 #include "diag/InstanceDiagnostics.h"
 #include "debris/DebrisBlock.h"
@@ -10,6 +11,7 @@
 #include "ffgl/ffglqs/Effect.h"
 #include "fields/AnalysisFields.h"
 #include "fields/InputGuard.h"
+#include "fx/MainVariants.h"
 #include "fx/RenderScale.h"
 #include "fx/TemporalPasses.h"
 #include "gpu/TargetPool.h"
@@ -103,12 +105,33 @@ private:
         const ffglqs::Param* collide = nullptr;
         const ffglqs::Param* ground = nullptr;
         const ffglqs::Param* material = nullptr;
+        const ffglqs::Param* studio3D = nullptr;
     } framework_;
 
     ffgl::BeatClock beatClock_;
 
     // ---- frame pipeline (FXBasePipeline.cpp) ----
     struct FrameContext;
+    // A specialised form of the main program (see fx/MainVariants.h).
+    struct SpecialisedProgram {
+        fx::FinishSet finishes;
+        std::string text;  // complete, SDK header included
+        ffglex::Shader program;
+    };
+    // What the main pass binds besides the SDK's uniforms.
+    struct MainPassInputs {
+        GLuint input = 0;
+        float maxU = 1.0f, maxV = 1.0f;
+        fx::ScaledSize resolution;  // set only for an offscreen target
+        float beatClock = 0.0f;
+        bool inertiaPre = false;
+        fx::FinishSet finishes;
+    };
+    void requestSpecialisedPrograms();
+    void warmUp(SpecialisedProgram& s, const ffglex::RenderTarget& pixel);
+    SpecialisedProgram* specialisedFor(const FrameContext& frame);
+    void bindMainPassInputs(ffglex::Shader& program, const MainPassInputs& in);
+    void unbindMainPassInputs();
     fields::StageConfig stageConfig() const;
     fields::FrameInputs frameInputs(const FFGLTextureStruct& input, const FrameContext& frame) const;
     fx::TemporalFrame temporalFrame(const FrameContext& frame);
@@ -125,5 +148,8 @@ private:
     ffglex::PoolSlot renderScaleSlot_ = nullptr;
     fx::ScaledSize renderScaleSize_;
     GLuint zeroTexture_ = 0;  // what revealField reads while no motion history exists
+    fx::FinishSet composedFinishes_;  // what the composed program carries
+    std::string composedText_;       // its complete text, SDK header included
+    std::vector<SpecialisedProgram> specialised_;
     std::string mainPassText_;
 };

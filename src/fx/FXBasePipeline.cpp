@@ -8,6 +8,7 @@
 #include "fx/FXBase.h"
 #include "glsl/Embedded.h"
 #include "gpu/GLObjectCounts.h"
+#include "fx/MainVariants.h"
 #include "gpu/ScopedBindings.h"
 
 using namespace ffgl;
@@ -44,16 +45,24 @@ bool plausibleInput(const FFGLTextureStruct& input)
            glIsTexture(input.Handle);
 }
 
+// Reads as zero motion where no motion history exists yet. It has the history's format, filtering
+// and edge rule (and, like most pictures, sides that are not powers of two), so that a program
+// draws in the same texture state whichever of the two it reads: renderers that finish a program
+// for the state it draws in then do that once, at initialise, not when the history appears.
 GLuint makeZeroTexture()
 {
     const GLuint texture = ffglex::genTexture();
     if (!texture)
         return 0;
-    const unsigned char zero[4] = {0, 0, 0, 0};
+    const unsigned char zero[3 * 3 * 4] = {};
     ffglex::Scoped2DTextureBinding binding(texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return texture;
 }
 
@@ -89,12 +98,87 @@ FFResult FXBase::Init()
         !fields_.buildTrailingPrograms(config))
         return FF_FAIL;
     zeroTexture_ = makeZeroTexture();
-    mainPassText_ = BuildFragmentText(GetFragmentShader());
-    return zeroTexture_ ? FF_SUCCESS : FF_FAIL;
+    if (!zeroTexture_)
+        return FF_FAIL;
+    composedText_ = BuildFragmentText(GetFragmentShader());
+    mainPassText_ = composedText_;
+    // The field targets exist from here on, so that the specialised programs can be readied with
+    // the textures a frame binds.
+    fields_.ensureTargets(fields::fieldSizeFor(currentViewport.width, currentViewport.height), config);
+    requestSpecialisedPrograms();
+    return FF_SUCCESS;
+}
+
+// Every specialised form of the main program is asked for here, where waiting is accepted. Where
+// the driver compiles in parallel they build while the composed program draws the first frames;
+// where it is done already, each gets one draw of a pixel with the frame's textures bound, which
+// is when some renderers finish a program for good.
+void FXBase::requestSpecialisedPrograms()
+{
+    for (const fx::FinishSet& finishes : fx::specialisedSets(composedFinishes_)) {
+        specialised_.emplace_back();
+        SpecialisedProgram& s = specialised_.back();
+        s.finishes = finishes;
+        s.text = BuildFragmentText(fx::specialisedText(GetFragmentShader(), finishes));
+        if (s.program.request(glsl::effect_vs, s.text))
+            s.program.poll();
+    }
+    ffglex::RenderTarget pixel;
+    if (!pixel.create(1, 1, GL_RGBA8))
+        return;
+    for (SpecialisedProgram& s : specialised_)
+        if (s.program.state() == ffglex::BuildState::Ready)
+            warmUp(s, pixel);
+    pixel.release();
+}
+
+void FXBase::warmUp(SpecialisedProgram& s, const ffglex::RenderTarget& pixel)
+{
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    {
+        ffglex::ScopedFramebufferBinding target(pixel.framebuffer());
+        glViewport(0, 0, 1, 1);
+        MainPassInputs in;
+        in.input = zeroTexture_;
+        in.inertiaPre = s.finishes.inertiaField && !s.finishes.inertiaTaps;
+        in.finishes = s.finishes;
+        ffglex::ScopedProgramBinding program(s.program.program());
+        ffglex::ScopedTextureUnit unit0(kUnitInput);
+        ffglex::Scoped2DTextureBinding inputBinding(in.input);
+        bindMainPassInputs(s.program, in);
+        quad.draw();
+        unbindMainPassInputs();
+    }
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
+// The specialised program for this frame's finishes once it is built, else null: the composed
+// program draws meanwhile.
+FXBase::SpecialisedProgram* FXBase::specialisedFor(const FrameContext& frame)
+{
+    fx::FinishControls controls;
+    controls.studio3D = valueOr(framework_.studio3D, 0.0f);
+    controls.motionMode = valueOr(framework_.motionMode, 0.0f);
+    controls.motion = valueOr(framework_.motion, 0.0f);
+    controls.inertia = valueOr(framework_.inertia, 0.0f);
+    controls.inertiaPre = frame.inertiaPre;
+    const fx::FinishSet wanted = fx::finishesForFrame(composedFinishes_, controls);
+    for (SpecialisedProgram& s : specialised_) {
+        if (s.finishes != wanted)
+            continue;
+        if (s.program.state() == ffglex::BuildState::Building)
+            s.program.poll();  // never waits: only a driver that compiles in parallel leaves one building
+        return s.program.state() == ffglex::BuildState::Ready ? &s : nullptr;
+    }
+    return nullptr;
 }
 
 void FXBase::Clean()
 {
+    for (SpecialisedProgram& s : specialised_)
+        s.program.release();
+    specialised_.clear();
     inputGuard_.release();
     fields_.release();
     temporal_.release();
@@ -260,37 +344,31 @@ debris::DebrisInputs FXBase::debrisInputs(const FrameContext& frame) const
     return in;
 }
 
+// While the main pass draws, `shader` is the program it draws (the composed one or a specialised
+// form of it), so that an effect's hooks set their uniforms on the program in use.
 void FXBase::drawMainPass(const FrameContext& frame, const ffglex::RenderTarget* offscreen)
 {
+    SpecialisedProgram* const specialised = specialisedFor(frame);
+    if (specialised)
+        std::swap(shader, specialised->program);
+    mainPassText_ = specialised ? specialised->text : composedText_;
+
+    MainPassInputs in;
+    in.input = fields_.effectiveInput() ? fields_.effectiveInput() : frame.input->Handle;
+    in.maxU = frame.maxU;
+    in.maxV = frame.maxV;
+    in.inertiaPre = frame.inertiaPre;
+    in.finishes = specialised ? specialised->finishes : composedFinishes_;
+    if (offscreen)  // otherwise the viewport size the standard uniforms carry
+        in.resolution = {offscreen->width(), offscreen->height()};
+    in.beatClock = beatClock_.advance(barPhase);
+
     ffglex::ScopedProgramBinding program(shader.program());
     ffglex::ScopedTextureUnit unit0(kUnitInput);
-    ffglex::Scoped2DTextureBinding inputBinding(fields_.effectiveInput() ? fields_.effectiveInput() : frame.input->Handle);
-    shader.setInt("inputTexture", kUnitInput);
-    shader.setVec2("maxUV", frame.maxU, frame.maxV);
-    shader.setVec2("fieldTexel", fields_.fieldTexelX(), fields_.fieldTexelY());
-    if (offscreen)  // otherwise the viewport size the standard uniforms carry
-        shader.setVec2("resolution", static_cast<float>(offscreen->width()), static_cast<float>(offscreen->height()));
-
-    bindOnUnit(kUnitMask, fields_.maskField());
-    shader.setInt("maskField", kUnitMask);
-    shader.setFloat("beatClock", beatClock_.advance(barPhase));
-    if (motionAnalysis_) {
-        bindOnUnit(kUnitMotion, fields_.motionField());
-        shader.setInt("motionField", kUnitMotion);
-    }
-    bindOnUnit(kUnitPhysics, fields_.physField());
-    shader.setInt("physField", kUnitPhysics);
-    if (genericInertia_) {
-        if (frame.inertiaPre) {
-            bindOnUnit(kUnitInertia, fields_.inertiaField());
-            shader.setInt("inertiaField", kUnitInertia);
-        }
-        shader.setFloat("fxInertiaPre", frame.inertiaPre ? 1.0f : 0.0f);
-    }
-    if (motionControls_) {
-        bindOnUnit(kUnitReveal, fields_.revealField() ? fields_.revealField() : zeroTexture_);
-        shader.setInt("revealField", kUnitReveal);
-    }
+    ffglex::Scoped2DTextureBinding inputBinding(in.input);
+    if (specialised)  // the SDK set them on the composed program
+        SendUniforms(shader);
+    bindMainPassInputs(shader, in);
     temporal_.bindForMainPass(shader, hostTime);
 
     if (brand_)
@@ -302,6 +380,45 @@ void FXBase::drawMainPass(const FrameContext& frame, const ffglex::RenderTarget*
         BrandAfterDraw();
 
     temporal_.unbindMainPass();
+    unbindMainPassInputs();
+    if (specialised)
+        std::swap(shader, specialised->program);
+}
+
+// Everything of the main pass but unit 0's texture, which the caller binds: uniforms, fields on
+// their units (the inertia field whenever the program can read it).
+void FXBase::bindMainPassInputs(ffglex::Shader& program, const MainPassInputs& in)
+{
+    program.setInt("inputTexture", kUnitInput);
+    program.setVec2("maxUV", in.maxU, in.maxV);
+    program.setVec2("fieldTexel", fields_.fieldTexelX(), fields_.fieldTexelY());
+    if (in.resolution.width > 0)
+        program.setVec2("resolution", static_cast<float>(in.resolution.width), static_cast<float>(in.resolution.height));
+
+    bindOnUnit(kUnitMask, fields_.maskField());
+    program.setInt("maskField", kUnitMask);
+    program.setFloat("beatClock", in.beatClock);
+    if (motionAnalysis_) {
+        bindOnUnit(kUnitMotion, fields_.motionField());
+        program.setInt("motionField", kUnitMotion);
+    }
+    bindOnUnit(kUnitPhysics, fields_.physField());
+    program.setInt("physField", kUnitPhysics);
+    if (genericInertia_) {
+        if (in.finishes.inertiaField) {
+            bindOnUnit(kUnitInertia, fields_.inertiaField());
+            program.setInt("inertiaField", kUnitInertia);
+        }
+        program.setFloat("fxInertiaPre", in.inertiaPre ? 1.0f : 0.0f);
+    }
+    if (motionControls_) {
+        bindOnUnit(kUnitReveal, fields_.revealField() ? fields_.revealField() : zeroTexture_);
+        program.setInt("revealField", kUnitReveal);
+    }
+}
+
+void FXBase::unbindMainPassInputs()
+{
     for (GLuint unit : {kUnitPhysics, kUnitReveal, kUnitInertia, kUnitMotion, kUnitMask})
         bindOnUnit(unit, 0);
     glActiveTexture(GL_TEXTURE0);  // the scoped unit-0 binding releases on unit 0

@@ -81,6 +81,7 @@ public:
             worst = std::max(worst, std::abs(int(ours[i]) - int(theirs[i])));
         worstDifference = std::max(worstDifference, worst);
         ++drawsCompared;
+        specialisedDraws += MainPassText() != BuildFragmentText(GetFragmentShader());
     }
 
     std::vector<host::ParamInfo> paramInfos() const
@@ -110,6 +111,7 @@ public:
 
     int worstDifference = 0;
     int drawsCompared = 0;
+    int specialisedDraws = 0;
 
 private:
     ffglex::Shader reference_;
@@ -190,6 +192,9 @@ TEST_P(MainPassEquivalence, EveryFrameMatchesTheEarlierProgramWithinOneStep)
         ASSERT_LE(effect->worstDifference, 1) << "frame " << frame;
     }
     EXPECT_EQ(effect->drawsCompared, kFrames);
+    // The specialised forms are what is being compared (the composed program draws only until
+    // they are built, which on a renderer without parallel compiling is before the first frame).
+    EXPECT_GT(effect->specialisedDraws, 0);
 
     effect->release();
     effect->DeInitGL();
