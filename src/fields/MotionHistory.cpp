@@ -22,17 +22,13 @@ bool MotionHistory::ensureTargets(const FieldSize& size)
 
 void MotionHistory::releaseTargets() { pair_.release(); }
 
-void MotionHistory::run(GLuint current, GLuint previous, bool stabilisationDone, float motionSens, float decay,
-                        const ffglex::ScreenQuad& quad)
+void MotionHistory::run(GLuint changes, bool stabilisationDone, float decay, const ffglex::ScreenQuad& quad)
 {
     const ffglex::RenderTarget& target = pair_.next();
     {
-        FieldPass pass(target, program_, {current, previous, pair_.current().texture()});
-        program_.setInt("curTex", 0);
-        program_.setInt("prevTex", 1);
-        program_.setInt("histTex", 2);
-        program_.setVec2("texel", 1.0f / target.width(), 1.0f / target.height());
-        program_.setFloat("thr", historyThreshold(motionSens));
+        FieldPass pass(target, program_, {changes, pair_.current().texture()});
+        program_.setInt("changeTex", 0);
+        program_.setInt("histTex", 1);
         program_.setFloat("decay", decay);
         program_.setFloat("warm", warm_.done() && stabilisationDone ? 1.0f : 0.0f);
         quad.draw();

@@ -1,6 +1,6 @@
 #pragma once
 // The full-resolution motion history: a soft fading trail of the pixels that changed between the
-// last two stabilised frames. Its program is compiled the first time motion is switched on; a
+// last two stabilised frames (as the stabilisation pass marked them). Its program is compiled the first time motion is switched on; a
 // failed compile is remembered until release().
 #include "fields/FieldRules.h"
 #include "fields/TargetPair.h"
@@ -19,10 +19,9 @@ public:
     void releaseTargets();
     void restartWarmUp() { warm_.restart(); }
 
-    // current/previous: the stabilised frames of this and the previous frame. stabilisationDone:
-    // the stabilisation warm-up, already stepped this frame, is over.
-    void run(GLuint current, GLuint previous, bool stabilisationDone, float motionSens, float decay,
-             const ffglex::ScreenQuad& quad);
+    // changes: this frame's change marks from the stabilisation pass. stabilisationDone: the
+    // stabilisation warm-up, already stepped this frame, is over.
+    void run(GLuint changes, bool stabilisationDone, float decay, const ffglex::ScreenQuad& quad);
 
     GLuint texture() const { return pair_.current().exists() ? pair_.current().texture() : 0; }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The stabilisation stage: while edge smoothing (Scope "Person") or motion is on, a full-resolution
 // copy of the input whose alpha edge is smoothed over time replaces the host's input for the rest
-// of the frame; with motion on, the motion history follows from the last two copies.
+// of the frame; the same pass marks the pixels that changed since the previous copy, from which,
+// with motion on, the motion history follows.
+#include "fields/DualTargetFramebuffer.h"
 #include "fields/FieldRules.h"
 #include "fields/MotionHistory.h"
 #include "fields/TargetPair.h"
@@ -26,11 +28,14 @@ public:
 private:
     void noteSwitches(bool motionOn);
     bool ensureTargets(const FieldSize& size);
+    void releaseTargets();
     bool prepareHistory(const FieldSize& size);
-    void stabilisationPass(GLuint input, float amin, const ffglex::ScreenQuad& quad);
+    void stabilisationPass(GLuint input, float amin, float motionSens, const ffglex::ScreenQuad& quad);
 
     ffglex::Shader program_;
     TargetPair pair_;
+    ffglex::RenderTarget changes_;               // this frame's change marks (r)
+    DualTargetFramebuffer outputs_[2];           // pair slot n and the change marks
     FieldSize size_;
     WarmUp warm_;
     bool activeLastFrame_ = false;
