@@ -15,6 +15,9 @@ void setSharedUniforms(ffglex::Shader& program, const TemporalFrame& frame, cons
     if (frame.motionField)
         program.setInt("motionField", kUnitMotionField);
     program.setInt("physField", kUnitPhysField);
+    program.setInt("fxSlopeField", kUnitSlopeField);
+    program.setInt("fxSilhouetteField", kUnitSilhouetteField);
+    program.setInt("fxRimField", kUnitRimField);
 }
 
 }  // namespace fx

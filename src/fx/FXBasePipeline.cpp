@@ -19,9 +19,12 @@ namespace {
 enum Unit : GLuint {
     kUnitInput = 0,
     kUnitMask = 1,
+    kUnitSlope = 2,
     kUnitMotion = 3,
     kUnitPhysics = 5,
     kUnitReveal = 6,
+    kUnitSilhouette = 7,
+    kUnitRim = 13,
     kUnitInertia = 15,
 };
 
@@ -227,6 +230,9 @@ fx::TemporalFrame FXBase::temporalFrame(const FrameContext& frame)
     t.maskField = fields_.maskField();
     t.motionField = motionAnalysis_ ? fields_.motionField() : 0;
     t.physField = fields_.physField();
+    t.slopeField = fields_.slopeField();
+    t.silhouetteField = fields_.silhouetteField();
+    t.rimField = fields_.rimField();
     t.fieldTexelX = fields_.fieldTexelX();
     t.fieldTexelY = fields_.fieldTexelY();
     t.beatClock = beatClock_.upcoming(barPhase);
@@ -404,6 +410,12 @@ void FXBase::bindMainPassInputs(ffglex::Shader& program, const MainPassInputs& i
     }
     bindOnUnit(kUnitPhysics, fields_.physField());
     program.setInt("physField", kUnitPhysics);
+    bindOnUnit(kUnitSlope, fields_.slopeField());
+    program.setInt("fxSlopeField", kUnitSlope);
+    bindOnUnit(kUnitSilhouette, fields_.silhouetteField());
+    program.setInt("fxSilhouetteField", kUnitSilhouette);
+    bindOnUnit(kUnitRim, fields_.rimField());
+    program.setInt("fxRimField", kUnitRim);
     if (genericInertia_) {
         if (in.finishes.inertiaField) {
             bindOnUnit(kUnitInertia, fields_.inertiaField());
@@ -419,7 +431,8 @@ void FXBase::bindMainPassInputs(ffglex::Shader& program, const MainPassInputs& i
 
 void FXBase::unbindMainPassInputs()
 {
-    for (GLuint unit : {kUnitPhysics, kUnitReveal, kUnitInertia, kUnitMotion, kUnitMask})
+    for (GLuint unit : {kUnitPhysics, kUnitReveal, kUnitInertia, kUnitMotion, kUnitSlope, kUnitSilhouette, kUnitRim,
+                        kUnitMask})
         bindOnUnit(unit, 0);
     glActiveTexture(GL_TEXTURE0);  // the scoped unit-0 binding releases on unit 0
 }

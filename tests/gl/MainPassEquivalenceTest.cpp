@@ -133,12 +133,15 @@ std::string caseName(const std::string& label)
     return name;
 }
 
-// The contact sheet's cells, then debris of every material.
+// The contact sheet's cells, the volume shading and a half-strength Studio 3D on the keyed person
+// (the sheet shades only the full frame, whose fields are flat), then debris of every material.
 std::vector<Case> cases()
 {
     std::vector<Case> all;
     for (const host::SheetCell& cell : host::builtInCells())
         all.push_back({caseName(cell.label), cell.settings});
+    all.push_back({"Person_Volume_3D_1", {"Scope=Person", "Volume_3D=1", "Amount=0.6"}});
+    all.push_back({"Person_Studio_3D_half_Inertia_2", {"Scope=Person", "Studio_3D=0.5", "Inertia=2", "Amount=0.6"}});
     for (const char* material : {"Fragment", "Solid", "Leaf Paper", "Water", "Viscous", "Gas Fire", "Light", "Sparks",
                                  "Sand Dust", "Digital"}) {
         const std::string name = caseName(std::string("Debris ") + material);
