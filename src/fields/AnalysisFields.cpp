@@ -12,7 +12,7 @@ bool AnalysisFields::buildLeadingPrograms(const StageConfig& config)
 bool AnalysisFields::buildTrailingPrograms(const StageConfig& config)
 {
     return physics_.buildPhysicsPrograms() && stabilisation_.buildProgram() && mask_.buildSmoothingProgram() &&
-           (!config.genericInertia || physics_.buildInertiaProgram()) && surface_.buildProgram();
+           (!config.genericInertia || physics_.buildInertiaProgram()) && (!config.make3D || surface_.buildProgram());
 }
 
 bool AnalysisFields::ensureTargets(const FieldSize& size, const StageConfig& config)
@@ -27,7 +27,7 @@ bool AnalysisFields::ensureTargets(const FieldSize& size, const StageConfig& con
         return false;
     if (config.motionField && !motion_.createTargets(size))
         return false;
-    if (!physics_.createTargets(size, config.genericInertia) || !surface_.createTargets(size))
+    if (!physics_.createTargets(size, config.genericInertia) || (config.make3D && !surface_.createTargets(size)))
         return false;
     size_ = size;
     complete_ = true;
@@ -49,7 +49,8 @@ void AnalysisFields::run(const FrameInputs& in, const StageConfig& config, bool 
     if (config.motionField)
         motion_.run(effectiveInput_, in, decay, quad);
     dt_ = physics_.run(mask_.field(), in, inertiaPre, quad);
-    surface_.run(mask_.field(), physics_.field(), quad);
+    if (config.make3D && studio3DOn(in))
+        surface_.run(mask_.field(), physics_.field(), quad);
 }
 
 GLuint AnalysisFields::maskField() const { return mask_.field(); }

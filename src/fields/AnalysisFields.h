@@ -33,7 +33,7 @@ public:
     bool ensureTargets(const FieldSize& size, const StageConfig& config);
 
     // Runs stabilisation (+ motion history), mask, blurs, smoothing, motion, frame interval,
-    // physics, (when asked) the inertia low-pass, and the surface textures. Leaves the host viewport to the caller.
+    // physics, (when asked) the inertia low-pass, and (while Studio 3D shows) the surface textures. Leaves the host viewport to the caller.
     // quad: the instance's full-screen quad.
     void run(const FrameInputs& in, const StageConfig& config, bool inertiaPre, const ffglex::ScreenQuad& quad);
 
@@ -44,7 +44,8 @@ public:
     GLuint physField() const;
     GLuint inertiaField() const;   // 0 when there is no inertia target
     GLuint revealField() const;    // current motion-history target, or 0 when none exists
-    // The surface textures (fields/SurfaceStage.h), grown by SurfaceStage::kPad texels.
+    // The surface textures (fields/SurfaceStage.h), grown by SurfaceStage::kPad texels; 0 without
+    // the Studio 3D finish, and written only in frames that show it.
     GLuint slopeField() const { return surface_.slopeField(); }
     GLuint silhouetteField() const { return surface_.silhouetteField(); }
     GLuint rimField() const { return surface_.rimField(); }

@@ -1,8 +1,8 @@
 #pragma once
 // The surface textures: slopes of the mask field and the large blur's neighbours at every field
-// texel, grown by a margin, so that the volume shading and Studio 3D read per pixel one filtered
-// value where they read several (see field_surface.glsl). Made from the mask and physics fields
-// once per frame, after the physics step.
+// texel, grown by a margin, so that Studio 3D reads per pixel one filtered value where it read
+// several (see field_surface.glsl). Made from the mask and physics fields after the physics step,
+// in the frames that show Studio 3D.
 #include "fields/FieldTypes.h"
 #include "gpu/MultiTargetFramebuffer.h"
 #include "gpu/RenderTarget.h"

@@ -15,9 +15,6 @@ void setSharedUniforms(ffglex::Shader& program, const TemporalFrame& frame, cons
     if (frame.motionField)
         program.setInt("motionField", kUnitMotionField);
     program.setInt("physField", kUnitPhysField);
-    program.setInt("fxSlopeField", kUnitSlopeField);
-    program.setInt("fxSilhouetteField", kUnitSilhouetteField);
-    program.setInt("fxRimField", kUnitRimField);
 }
 
 }  // namespace fx

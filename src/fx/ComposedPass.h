@@ -1,8 +1,7 @@
 #pragma once
 // What the pre-pass and the state passes share: their programs are composed like the main one, so
 // they get the same standard and parameter uniforms and the analysis fields on the main pass's
-// units (input 0, mask field 1, motion field 3 when enabled, physics field 5, the surface textures
-// 2, 7 and 13).
+// units (input 0, mask field 1, motion field 3 when enabled, physics field 5).
 #include "fx/TemporalFrame.h"
 #include "fx/TemporalRules.h"
 #include "gpu/Shader.h"
@@ -14,9 +13,6 @@ enum ComposedPassUnit : GLuint {
     kUnitMaskField = 1,
     kUnitMotionField = 3,
     kUnitPhysField = 5,
-    kUnitSlopeField = 2,
-    kUnitSilhouetteField = 7,
-    kUnitRimField = 13,
 };
 
 // On the bound program: the host's uniforms, then resolution, maxUV, fieldTexel, beatClock and the

@@ -88,6 +88,7 @@ fields::StageConfig FXBase::stageConfig() const
     config.motionField = motionAnalysis_;
     config.motionControls = motionControls_;
     config.genericInertia = genericInertia_;
+    config.make3D = make3D_;
     return config;
 }
 
@@ -215,6 +216,7 @@ fields::FrameInputs FXBase::frameInputs(const FFGLTextureStruct& input, const Fr
     in.motionSens = valueOr(framework_.motionSens, in.motionSens);
     in.motionDecay = valueOr(framework_.motionDecay, in.motionDecay);
     in.inertia = valueOr(framework_.inertia, in.inertia);
+    in.studio3D = valueOr(framework_.studio3D, in.studio3D);
     return in;
 }
 
@@ -230,9 +232,6 @@ fx::TemporalFrame FXBase::temporalFrame(const FrameContext& frame)
     t.maskField = fields_.maskField();
     t.motionField = motionAnalysis_ ? fields_.motionField() : 0;
     t.physField = fields_.physField();
-    t.slopeField = fields_.slopeField();
-    t.silhouetteField = fields_.silhouetteField();
-    t.rimField = fields_.rimField();
     t.fieldTexelX = fields_.fieldTexelX();
     t.fieldTexelY = fields_.fieldTexelY();
     t.beatClock = beatClock_.upcoming(barPhase);

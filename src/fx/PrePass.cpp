@@ -24,9 +24,7 @@ void PrePass::run(const TemporalFrame& frame, const ffglex::ScreenQuad& quad)
     }
     if (ready()) {
         // Every texel is drawn, so the target is never cleared.
-        fields::FieldPass pass(target_, program_,
-                               {frame.input, frame.maskField, frame.slopeField, frame.motionField, 0, frame.physField, 0,
-                                frame.silhouetteField, 0, 0, 0, 0, 0, frame.rimField});
+        fields::FieldPass pass(target_, program_, {frame.input, frame.maskField, 0, frame.motionField, 0, frame.physField});
         setSharedUniforms(program_, frame, {frame.scaled.width, frame.scaled.height});
         program_.setVec2("preTexel", 1.0f / size_.width, 1.0f / size_.height);
         quad.draw();

@@ -40,9 +40,8 @@ void StateMemory::run(const TemporalFrame& frame, const PrePass* pre, const ffgl
     for (int i = 0; i < settings_.iterations; ++i) {
         {
             fields::FieldPass pass(pair_.next(), program_,
-                                   {frame.input, frame.maskField, frame.slopeField, frame.motionField, preTexture,
-                                    frame.physField, 0, frame.silhouetteField, pair_.current().texture(), 0, 0, 0, 0,
-                                    frame.rimField});
+                                   {frame.input, frame.maskField, 0, frame.motionField, preTexture, frame.physField, 0,
+                                    0, pair_.current().texture()});
             setUniforms(frame, preTexture ? pre : nullptr, i);
             quad.draw();
         }

@@ -28,7 +28,6 @@ struct TemporalFrame {
     GLuint maskField = 0;
     GLuint motionField = 0;  // 0 when the framework's motion field is not enabled
     GLuint physField = 0;
-    GLuint slopeField = 0, silhouetteField = 0, rimField = 0;  // the surface textures of the lighting
     float fieldTexelX = 0.0f, fieldTexelY = 0.0f;
     float beatClock = 0.0f;        // as the main pass will see it this frame
     std::optional<float> delay;  // the effect's Delay parameter, when it has one

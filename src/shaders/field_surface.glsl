@@ -1,6 +1,6 @@
 #version 410 core
 // The mask field's slopes and the large blur's neighbours, once per field texel, for the lighting
-// of Studio 3D and the volume shading: what those read per pixel at fixed whole-texel offsets is
+// of Studio 3D: what it reads per pixel at fixed whole-texel offsets is
 // linear in the field's texels, so one filtered read of these textures at a position gives what
 // the reads there would give. The textures are grown by `pad` texels on every side, holding what
 // positions outside the image read (the field's edge texels), so that they need no clamping.

@@ -23,10 +23,10 @@ uniform vec4 echoAge;
 uniform int echoCount;
 uniform sampler2D preTex;
 uniform vec2 preTexel;
-// The surface textures of the lighting, made from the mask and physics fields once per frame and
-// grown by kFxSurfacePad texels on every side (fields/SurfaceStage): 2-texel slopes of the blurs
-// (0.65 large + 0.35 small) and of the luma; of the mask, with the body velocity; the large blur
-// 3 texels right and up of each texel, and at it.
+// The surface textures of Studio 3D, made from the mask and physics fields in every frame that
+// shows it and grown by kFxSurfacePad texels on every side (fields/SurfaceStage): 2-texel slopes
+// of the blurs (0.65 large + 0.35 small) and of the luma; of the mask, with the body velocity; the
+// large blur 3 texels right and up of each texel, and at it. Only the framework's finish reads them.
 uniform sampler2D fxSlopeField;
 uniform sampler2D fxSilhouetteField;
 uniform sampler2D fxRimField;
@@ -215,34 +215,29 @@ float maskAt(vec2 p)
 
 vec4 field(vec2 p) { return texture(maskField, clamp(p, 0.0, 1.0)); }
 
-// Where position p (in field uv, inside the image or not) lies on the surface textures.
-const float kFxSurfacePad = 4.0;
-vec2 fxSurfaceUV(vec2 p)
+// Slopes of the mask field shared by the volume and Studio 3D lighting: body height field
+// (0.65 large + 0.35 small blur), luma relief inside the mask, and the crisp silhouette.
+void fxFieldSlopes(vec2 uv, out vec4 F, out vec2 gB, out vec2 gL, out vec2 gM)
 {
-    vec2 pad = kFxSurfacePad * fieldTexel;
-    return (p + pad) / (1.0 + 2.0 * pad);
-}
-
-// Slopes of the mask field shared by the volume and Studio 3D lighting, as differences of field
-// reads 2 texels either side: body height field (0.65 large + 0.35 small blur), luma relief inside
-// the mask, and the crisp silhouette; and the body velocity there.
-void fxFieldSlopes(vec2 uv, out vec4 F, out vec2 gB, out vec2 gL, out vec2 gM, out vec2 velocity)
-{
+    vec2 e = fieldTexel * 2.0;
     F = field(uv);
-    vec4 slopes = texture(fxSlopeField, fxSurfaceUV(uv));
-    vec4 silhouette = texture(fxSilhouetteField, fxSurfaceUV(uv));
-    gB = slopes.xy;
-    gL = slopes.zw * step(0.2, F.r);
-    gM = silhouette.xy;
-    velocity = silhouette.zw;
+    vec4 x1 = field(uv + vec2(e.x, 0.0));
+    vec4 x0 = field(uv - vec2(e.x, 0.0));
+    vec4 y1 = field(uv + vec2(0.0, e.y));
+    vec4 y0 = field(uv - vec2(0.0, e.y));
+    vec4 dx = x1 - x0;
+    vec4 dy = y1 - y0;
+    gB = vec2(0.65 * dx.b + 0.35 * dx.g, 0.65 * dy.b + 0.35 * dy.g);
+    gL = vec2(dx.a, dy.a) * step(0.2, F.r);
+    gM = vec2(dx.r, dy.r);
 }
 
 // The large blur 1.5 texels right and left of uv (x, y), and above and below it (z, w).
 vec4 fxLargeBlurAround(vec2 uv)
 {
     vec2 e = fieldTexel * 1.5;
-    return vec4(texture(fxRimField, fxSurfaceUV(uv - vec2(e.x, 0.0))).xy,
-                texture(fxRimField, fxSurfaceUV(uv - vec2(0.0, e.y))).zw);
+    return vec4(field(uv + vec2(e.x, 0.0)).b, field(uv - vec2(e.x, 0.0)).b, field(uv + vec2(0.0, e.y)).b,
+                field(uv - vec2(0.0, e.y)).b);
 }
 
 // Volume shading normalised so that a flat surface keeps its colour exactly.
@@ -251,8 +246,8 @@ vec3 vol3D(vec3 col, vec2 uv, float amt)
     if (amt <= 0.001)
         return col;
     vec4 F;
-    vec2 gB, gL, gM, velocity;
-    fxFieldSlopes(uv, F, gB, gL, gM, velocity);
+    vec2 gB, gL, gM;
+    fxFieldSlopes(uv, F, gB, gL, gM);
     vec3 N = normalize(vec3(-(gB * 7.0 + gM * 1.2 + gL * 1.8), 1.0));
     vec3 Ld = normalize(vec3(-0.45, 0.55, 0.7));
     vec3 H = normalize(Ld + vec3(0.0, 0.0, 1.0));
@@ -365,13 +360,11 @@ vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, floa
     return fxRimShade(w, nz, fxLargeBlurAround(uv), width, c0, c1, hi, gloss, inset);
 }
 
-// The framework's Studio 3D finish: relit dome, tube edge in the effect's colour, drop and
-// contact shadows. Not clamped: the saturation lift may step slightly outside 0..1.
-vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow)
+// The Studio 3D finish from what it reads of the fields at uv: F = field(uv), the slopes of
+// fxFieldSlopes, the body velocity and fxLargeBlurAround.
+vec4 fxMake3DFrom(vec4 fx, vec2 uv, float relief, float edge, float shadow, vec4 F, vec2 gB, vec2 gL, vec2 velocity,
+                  vec4 around)
 {
-    vec4 F;
-    vec2 gB, gL, gM, velocity;
-    fxFieldSlopes(uv, F, gB, gL, gM, velocity);
     vec3 N = normalize(vec3(-(gB * 7.5 + gL * 2.2) * relief, 1.0));
 
     vec3 c = fxStraight(fx);
@@ -402,7 +395,6 @@ vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow)
     vec4 r = vec4(mix(c, lit, clamp(relief * 1.1, 0.0, 1.0)) * fx.a, fx.a);
 
     // The large blur's gradient (fieldGrad of channel 2), which points inwards.
-    vec4 around = fxLargeBlurAround(uv);
     vec2 e = fieldTexel * 1.5;
     vec2 g = vec2(around.x - around.y, around.z - around.w) / (2.0 * e);
     vec2 inw = length(g) > 1e-3 ? normalize(g) * 0.015 : vec2(0.0);
@@ -422,6 +414,36 @@ vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow)
     float sh = smoothstep(0.05, 0.55, field(uv + vec2(-0.02, 0.032)).b) * 0.55
              + smoothstep(0.3, 0.6, field(uv + vec2(-0.004, 0.006)).b) * 0.35;
     return over(res, vec4(0.0, 0.0, 0.0, clamp(sh * shadow, 0.0, 0.9) * (1.0 - res.a)));
+}
+
+// The framework's Studio 3D finish: relit dome, tube edge in the effect's colour, drop and
+// contact shadows. Not clamped: the saturation lift may step slightly outside 0..1.
+vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow)
+{
+    vec4 F;
+    vec2 gB, gL, gM;
+    fxFieldSlopes(uv, F, gB, gL, gM);
+    return fxMake3DFrom(fx, uv, relief, edge, shadow, F, gB, gL, bodyVel(uv), fxLargeBlurAround(uv));
+}
+
+// make3DPM as the wrapper applies it, with the fields' slopes, the body velocity and the large
+// blur's neighbours from the surface textures: the same values, read in 4 reads rather than 10.
+const float kFxSurfacePad = 4.0;
+vec2 fxSurfaceUV(vec2 p)
+{
+    vec2 pad = kFxSurfacePad * fieldTexel;
+    return (p + pad) / (1.0 + 2.0 * pad);
+}
+
+vec4 fxStudio3D(vec4 fx, vec2 uv, float relief, float edge, float shadow)
+{
+    vec4 F = field(uv);
+    vec4 slopes = texture(fxSlopeField, fxSurfaceUV(uv));
+    vec4 silhouette = texture(fxSilhouetteField, fxSurfaceUV(uv));
+    vec2 e = fieldTexel * 1.5;
+    vec4 around = vec4(texture(fxRimField, fxSurfaceUV(uv - vec2(e.x, 0.0))).xy,
+                       texture(fxRimField, fxSurfaceUV(uv - vec2(0.0, e.y))).zw);
+    return fxMake3DFrom(fx, uv, relief, edge, shadow, F, slopes.xy, slopes.zw * step(0.2, F.r), silhouette.zw, around);
 }
 
 // ---- overlays

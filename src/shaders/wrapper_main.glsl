@@ -57,7 +57,7 @@ void main()
     fxMainVek();
 #if FX_MAKE_3D
     if (Studio_3D > 0.001)
-        fragColor = make3DPM(fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7);
+        fragColor = fxStudio3D(fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7);
 #endif
 #if FX_MOTION_REVEAL
     if (Motion_Mode > 0.5 && Motion > 0.001) {

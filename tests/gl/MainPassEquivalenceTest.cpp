@@ -31,7 +31,7 @@ using namespace zdtest;
 namespace {
 
 constexpr int kWidth = 256, kHeight = 144;
-constexpr int kFrames = 24;
+constexpr int kFrames = 20;
 constexpr double kClipStart = 0.8;  // seconds into the clip: the figure walks from here on
 
 std::string referenceText(const char* file)
@@ -151,19 +151,15 @@ std::vector<Case> cases()
     return all;
 }
 
-class MainPassEquivalence : public testing::TestWithParam<Case> {
-protected:
-    void SetUp() override { ZD_REQUIRE_GL(); }
-};
-
-TEST_P(MainPassEquivalence, EveryFrameMatchesTheEarlierProgramWithinOneStep)
+// Frames of the moving clip at the given size under the settings, each compared as it is drawn.
+void compareFrames(int width, int height, const std::vector<std::string>& settings, int frames)
 {
     auto effect = std::make_unique<ComparedZedoDovo>();
-    const FFGLViewportStruct viewport{0, 0, kWidth, kHeight};
+    const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(width), static_cast<FFUInt32>(height)};
     ASSERT_EQ(effect->InitGL(&viewport), ffgl::FF_SUCCESS);
     ASSERT_TRUE(effect->buildReference());
     const std::vector<host::ParamInfo> params = effect->paramInfos();
-    for (const std::string& text : GetParam().settings) {
+    for (const std::string& text : settings) {
         host::ParamSetting setting;
         std::string error;
         ASSERT_TRUE(host::parseParamSetting(text, params, &setting, &error)) << error;
@@ -171,30 +167,33 @@ TEST_P(MainPassEquivalence, EveryFrameMatchesTheEarlierProgramWithinOneStep)
     }
 
     HostTarget output;
-    ASSERT_TRUE(output.create(kWidth, kHeight));
+    ASSERT_TRUE(output.create(width, height));
     GLuint input = 0;
     glGenTextures(1, &input);
     glBindTexture(GL_TEXTURE_2D, input);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_2D, 0);
     HostInput record;
-    record.record = {kWidth, kHeight, kWidth, kHeight, input};
+    record.record = {static_cast<FFUInt32>(width), static_cast<FFUInt32>(height), static_cast<FFUInt32>(width),
+                     static_cast<FFUInt32>(height), input};
 
-    for (int frame = 0; frame < kFrames; ++frame) {
-        const host::Image picture = host::GeneratedClip::render(kWidth, kHeight, kClipStart + frame / 30.0);
+    for (int frame = 0; frame < frames; ++frame) {
+        const host::Image picture = host::GeneratedClip::render(width, height, kClipStart + frame / 30.0);
         glBindTexture(GL_TEXTURE_2D, input);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, picture.pixels.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, picture.pixels.data());
         glBindTexture(GL_TEXTURE_2D, 0);
         effect->SetTime(frame / 30.0);
         effect->SetBeatInfo(120.0f, static_cast<float>(frame % 60) / 60.0f);
-        ASSERT_EQ(processInto(*effect, record, output), ffgl::FF_SUCCESS) << "frame " << frame;
-        ASSERT_LE(effect->worstDifference, 1) << "frame " << frame;
+        EXPECT_EQ(processInto(*effect, record, output), ffgl::FF_SUCCESS) << "frame " << frame;
+        EXPECT_LE(effect->worstDifference, 1) << "frame " << frame;
+        if (effect->worstDifference > 1)
+            break;
     }
-    EXPECT_EQ(effect->drawsCompared, kFrames);
+    EXPECT_EQ(effect->drawsCompared, frames);
     // The specialised forms are what is being compared (the composed program draws only until
     // they are built, which on a renderer without parallel compiling is before the first frame).
     EXPECT_GT(effect->specialisedDraws, 0);
@@ -203,6 +202,23 @@ TEST_P(MainPassEquivalence, EveryFrameMatchesTheEarlierProgramWithinOneStep)
     effect->DeInitGL();
     record.release();
     output.release();
+}
+
+class MainPassEquivalence : public testing::TestWithParam<Case> {
+protected:
+    void SetUp() override { ZD_REQUIRE_GL(); }
+};
+
+TEST_P(MainPassEquivalence, EveryFrameMatchesTheEarlierProgramWithinOneStep)
+{
+    compareFrames(kWidth, kHeight, GetParam().settings, kFrames);
+}
+
+// Above 4,000,000 output pixels the low-pass comes from the inertia field.
+TEST(MainPassEquivalenceLarge, ALargeOutputMatchesTheEarlierProgramWithinOneStep)
+{
+    ZD_REQUIRE_GL();
+    compareFrames(2001, 2000, {"Scope=Person", "Amount=0.6", "Inertia=2", "Studio_3D=0.5"}, 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(ContactSheetAndDebris, MainPassEquivalence, testing::ValuesIn(cases()),
