@@ -50,7 +50,7 @@ void AnalysisFields::run(const FrameInputs& in, const StageConfig& config, bool 
         motion_.run(effectiveInput_, in, decay, quad);
     dt_ = physics_.run(mask_.field(), in, inertiaPre, quad);
     if (config.make3D && studio3DOn(in))
-        surface_.run(mask_.field(), physics_.field(), quad);
+        surface_.run(mask_.field(), quad);
 }
 
 GLuint AnalysisFields::maskField() const { return mask_.field(); }

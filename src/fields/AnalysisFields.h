@@ -1,7 +1,7 @@
 #pragma once
 // The analysis stage: low-resolution fields derived from the input every frame (mask with two
 // blurs and luma, motion with its trail, physics with body velocity and spring displacement, the
-// inertia low-pass, the surface textures of the lighting) and the full-resolution stabilised input
+// inertia low-pass, the slopes Studio 3D lights) and the full-resolution stabilised input
 // and motion history. One object per
 // instance; every GL object is made in the render path or at GL initialise and freed by release().
 #include "ffgl/FFGLTypes.h"
@@ -33,7 +33,7 @@ public:
     bool ensureTargets(const FieldSize& size, const StageConfig& config);
 
     // Runs stabilisation (+ motion history), mask, blurs, smoothing, motion, frame interval,
-    // physics, (when asked) the inertia low-pass, and (while Studio 3D shows) the surface textures. Leaves the host viewport to the caller.
+    // physics, (when asked) the inertia low-pass, and (while Studio 3D shows) the slope texture. Leaves the host viewport to the caller.
     // quad: the instance's full-screen quad.
     void run(const FrameInputs& in, const StageConfig& config, bool inertiaPre, const ffglex::ScreenQuad& quad);
 
@@ -44,11 +44,9 @@ public:
     GLuint physField() const;
     GLuint inertiaField() const;   // 0 when there is no inertia target
     GLuint revealField() const;    // current motion-history target, or 0 when none exists
-    // The surface textures (fields/SurfaceStage.h), grown by SurfaceStage::kPad texels; 0 without
-    // the Studio 3D finish, and written only in frames that show it.
+    // The slope texture of Studio 3D (fields/SurfaceStage.h), grown by SurfaceStage::kPad texels;
+    // 0 without the Studio 3D finish, and written only in frames that show it.
     GLuint slopeField() const { return surface_.slopeField(); }
-    GLuint silhouetteField() const { return surface_.silhouetteField(); }
-    GLuint rimField() const { return surface_.rimField(); }
     FieldSize size() const { return size_; }
     float fieldTexelX() const { return size_.width ? 1.0f / size_.width : 0.0f; }
     float fieldTexelY() const { return size_.height ? 1.0f / size_.height : 0.0f; }

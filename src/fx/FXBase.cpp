@@ -49,6 +49,13 @@ void FXBase::EnableHistory(int echoCount, const fx::HistorySettings& settings)
     temporal_.enableHistory(echoCount, settings);
 }
 
+void FXBase::SpecialiseAtZero(const std::string& parameter)
+{
+    if (static_cast<int>(zeroable_.size()) < kMaxZeroable &&
+        std::find(zeroable_.begin(), zeroable_.end(), parameter) == zeroable_.end())
+        zeroable_.push_back(parameter);
+}
+
 // Until SetupFX has the body there is nothing to compose; it calls this again.
 void FXBase::composeVariantTexts()
 {

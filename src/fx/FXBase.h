@@ -64,6 +64,13 @@ protected:
     void EnableState(const fx::StateSettings& settings = {});
     void EnableHistory(int echoCount, const fx::HistorySettings& settings = {});
 
+    // While the named parameter of the effect is exactly 0, the main pass may draw a form of the
+    // program that holds it as the constant 0, from which the compiler drops whatever it gates
+    // (an effect's own finish at 0 then costs nothing, on any renderer). Before GL initialise; at
+    // most kMaxZeroable parameters, each doubling the specialised programs built there.
+    void SpecialiseAtZero(const std::string& parameter);
+    static constexpr int kMaxZeroable = 2;
+
     bool brand_ = false;
     bool motionAnalysis_ = false;
     // Fragment text of the render-scale upscale (replaceable, e.g. by tests).
@@ -130,6 +137,7 @@ private:
     void requestSpecialisedPrograms();
     void warmUp(SpecialisedProgram& s, const ffglex::RenderTarget& pixel);
     SpecialisedProgram* specialisedFor(const FrameContext& frame);
+    std::string specialisedProgramText(const fx::FinishSet& finishes) const;
     void bindMainPassInputs(ffglex::Shader& program, const MainPassInputs& in);
     void unbindMainPassInputs();
     fields::StageConfig stageConfig() const;
@@ -151,5 +159,6 @@ private:
     fx::FinishSet composedFinishes_;  // what the composed program carries
     std::string composedText_;       // its complete text, SDK header included
     std::vector<SpecialisedProgram> specialised_;
+    std::vector<std::string> zeroable_;  // parameters SpecialiseAtZero named
     std::string mainPassText_;
 };

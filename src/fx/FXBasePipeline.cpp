@@ -23,8 +23,6 @@ enum Unit : GLuint {
     kUnitMotion = 3,
     kUnitPhysics = 5,
     kUnitReveal = 6,
-    kUnitSilhouette = 7,
-    kUnitRim = 13,
     kUnitInertia = 15,
 };
 
@@ -119,11 +117,11 @@ FFResult FXBase::Init()
 // is when some renderers finish a program for good.
 void FXBase::requestSpecialisedPrograms()
 {
-    for (const fx::FinishSet& finishes : fx::specialisedSets(composedFinishes_)) {
+    for (const fx::FinishSet& finishes : fx::specialisedSets(composedFinishes_, static_cast<int>(zeroable_.size()))) {
         specialised_.emplace_back();
         SpecialisedProgram& s = specialised_.back();
         s.finishes = finishes;
-        s.text = BuildFragmentText(fx::specialisedText(GetFragmentShader(), finishes));
+        s.text = specialisedProgramText(finishes);
         if (s.program.request(glsl::effect_vs, s.text))
             s.program.poll();
     }
@@ -134,6 +132,15 @@ void FXBase::requestSpecialisedPrograms()
         if (s.program.state() == ffglex::BuildState::Ready)
             warmUp(s, pixel);
     pixel.release();
+}
+
+std::string FXBase::specialisedProgramText(const fx::FinishSet& finishes) const
+{
+    std::vector<std::string> atZero;
+    for (size_t i = 0; i < zeroable_.size(); ++i)
+        if (finishes.zeroed & (1u << i))
+            atZero.push_back(zeroable_[i]);
+    return fx::withParametersAtZero(BuildFragmentText(fx::specialisedText(GetFragmentShader(), finishes)), atZero);
 }
 
 void FXBase::warmUp(SpecialisedProgram& s, const ffglex::RenderTarget& pixel)
@@ -167,6 +174,11 @@ FXBase::SpecialisedProgram* FXBase::specialisedFor(const FrameContext& frame)
     controls.motion = valueOr(framework_.motion, 0.0f);
     controls.inertia = valueOr(framework_.inertia, 0.0f);
     controls.inertiaPre = frame.inertiaPre;
+    for (size_t i = 0; i < zeroable_.size(); ++i) {
+        const auto parameter = GetParam(zeroable_[i]);
+        if (parameter && parameter->GetValue() == 0.0f)
+            controls.zeroNow |= 1u << i;
+    }
     const fx::FinishSet wanted = fx::finishesForFrame(composedFinishes_, controls);
     for (SpecialisedProgram& s : specialised_) {
         if (s.finishes != wanted)
@@ -411,10 +423,6 @@ void FXBase::bindMainPassInputs(ffglex::Shader& program, const MainPassInputs& i
     program.setInt("physField", kUnitPhysics);
     bindOnUnit(kUnitSlope, fields_.slopeField());
     program.setInt("fxSlopeField", kUnitSlope);
-    bindOnUnit(kUnitSilhouette, fields_.silhouetteField());
-    program.setInt("fxSilhouetteField", kUnitSilhouette);
-    bindOnUnit(kUnitRim, fields_.rimField());
-    program.setInt("fxRimField", kUnitRim);
     if (genericInertia_) {
         if (in.finishes.inertiaField) {
             bindOnUnit(kUnitInertia, fields_.inertiaField());
@@ -430,8 +438,7 @@ void FXBase::bindMainPassInputs(ffglex::Shader& program, const MainPassInputs& i
 
 void FXBase::unbindMainPassInputs()
 {
-    for (GLuint unit : {kUnitPhysics, kUnitReveal, kUnitInertia, kUnitMotion, kUnitSlope, kUnitSilhouette, kUnitRim,
-                        kUnitMask})
+    for (GLuint unit : {kUnitPhysics, kUnitReveal, kUnitInertia, kUnitMotion, kUnitSlope, kUnitMask})
         bindOnUnit(unit, 0);
     glActiveTexture(GL_TEXTURE0);  // the scoped unit-0 binding releases on unit 0
 }

@@ -32,23 +32,26 @@ FinishSet finishesForFrame(const FinishSet& composed, const FinishControls& cont
     set.reveal = composed.reveal && controls.motionMode > 0.5f && controls.motion > kMotionThreshold;
     set.inertiaTaps = composed.inertiaTaps && controls.inertia > 0.0f && !controls.inertiaPre;
     set.inertiaField = composed.inertiaField && !set.inertiaTaps;
+    set.zeroed = controls.zeroNow;
     return set;
 }
 
-std::vector<FinishSet> specialisedSets(const FinishSet& composed)
+std::vector<FinishSet> specialisedSets(const FinishSet& composed, int zeroable)
 {
     std::vector<FinishSet> sets;
     const bool inertia = composed.inertiaTaps || composed.inertiaField;
-    for (int make3D = 0; make3D <= (composed.make3D ? 1 : 0); ++make3D)
-        for (int reveal = 0; reveal <= (composed.reveal ? 1 : 0); ++reveal)
-            for (int taps = 0; taps <= (inertia ? 1 : 0); ++taps) {
-                FinishSet set;
-                set.make3D = make3D == 1;
-                set.reveal = reveal == 1;
-                set.inertiaTaps = inertia && taps == 1;
-                set.inertiaField = inertia && taps == 0;
-                sets.push_back(set);
-            }
+    for (unsigned zeroed = 0; zeroed < (1u << zeroable); ++zeroed)
+        for (int make3D = 0; make3D <= (composed.make3D ? 1 : 0); ++make3D)
+            for (int reveal = 0; reveal <= (composed.reveal ? 1 : 0); ++reveal)
+                for (int taps = 0; taps <= (inertia ? 1 : 0); ++taps) {
+                    FinishSet set;
+                    set.make3D = make3D == 1;
+                    set.reveal = reveal == 1;
+                    set.inertiaTaps = inertia && taps == 1;
+                    set.inertiaField = inertia && taps == 0;
+                    set.zeroed = zeroed;
+                    sets.push_back(set);
+                }
     return sets;
 }
 
@@ -65,6 +68,18 @@ std::string specialisedText(const std::string& composedText, const FinishSet& se
     if (!set.inertiaField)
         leftOut += "#define FX_INERTIA_FIELD 0\n";
     return leftOut + text;
+}
+
+std::string withParametersAtZero(const std::string& programText, const std::vector<std::string>& names)
+{
+    std::string text = programText;
+    for (const std::string& name : names) {
+        const std::string declaration = "uniform float " + name + ";\n";
+        const size_t at = text.find(declaration);
+        if (at != std::string::npos)
+            text.replace(at, declaration.size(), "const float " + name + " = 0.0;\n");
+    }
+    return text;
 }
 
 }  // namespace fx

@@ -23,13 +23,10 @@ uniform vec4 echoAge;
 uniform int echoCount;
 uniform sampler2D preTex;
 uniform vec2 preTexel;
-// The surface textures of Studio 3D, made from the mask and physics fields in every frame that
-// shows it and grown by kFxSurfacePad texels on every side (fields/SurfaceStage): 2-texel slopes
-// of the blurs (0.65 large + 0.35 small) and of the luma; of the mask, with the body velocity; the
-// large blur 3 texels right and up of each texel, and at it. Only the framework's finish reads them.
+// The slopes Studio 3D lights, made from the mask field in every frame that shows it and grown by
+// kFxSurfacePad texels on every side (fields/SurfaceStage): the 2-texel slopes of the blurs
+// (0.65 large + 0.35 small) and of the luma. Only the framework's finish reads it.
 uniform sampler2D fxSlopeField;
-uniform sampler2D fxSilhouetteField;
-uniform sampler2D fxRimField;
 
 // ---- field and temporal access (positions in uv, clamped to the image)
 vec4 motionAt(vec2 p) { return texture(motionField, clamp(p, 0.0, 1.0)); }
@@ -426,8 +423,9 @@ vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow)
     return fxMake3DFrom(fx, uv, relief, edge, shadow, F, gB, gL, bodyVel(uv), fxLargeBlurAround(uv));
 }
 
-// make3DPM as the wrapper applies it, with the fields' slopes, the body velocity and the large
-// blur's neighbours from the surface textures: the same values, read in 4 reads rather than 10.
+// make3DPM as the wrapper applies it, with the height and luma slopes from the slope texture: the
+// same values in 1 read rather than 4. (The large blur's neighbours stay direct reads: the tint's
+// direction is normalised from their small differences, where any other rounding would show.)
 const float kFxSurfacePad = 4.0;
 vec2 fxSurfaceUV(vec2 p)
 {
@@ -439,11 +437,8 @@ vec4 fxStudio3D(vec4 fx, vec2 uv, float relief, float edge, float shadow)
 {
     vec4 F = field(uv);
     vec4 slopes = texture(fxSlopeField, fxSurfaceUV(uv));
-    vec4 silhouette = texture(fxSilhouetteField, fxSurfaceUV(uv));
-    vec2 e = fieldTexel * 1.5;
-    vec4 around = vec4(texture(fxRimField, fxSurfaceUV(uv - vec2(e.x, 0.0))).xy,
-                       texture(fxRimField, fxSurfaceUV(uv - vec2(0.0, e.y))).zw);
-    return fxMake3DFrom(fx, uv, relief, edge, shadow, F, slopes.xy, slopes.zw * step(0.2, F.r), silhouette.zw, around);
+    return fxMake3DFrom(fx, uv, relief, edge, shadow, F, slopes.xy, slopes.zw * step(0.2, F.r), bodyVel(uv),
+                        fxLargeBlurAround(uv));
 }
 
 // ---- overlays

@@ -21,6 +21,7 @@
 #include "effects/DUZA_ZedoDovo.h"
 #include "fx/Composition.h"
 #include "fx/ProgramProbe.h"
+#include "fx/RenderScale.h"
 #include "glsl/Embedded.h"
 #include "gpu/RenderTarget.h"
 #include "gpu/Shader.h"
@@ -66,7 +67,18 @@ public:
             target_.release();
             target_.create(viewport[2], viewport[3], GL_RGBA8);
         }
+        // The parameters first: the program drawn may hold some as constants. Then what it uses;
+        // the choice of low-pass it may have compiled in, so that is set here.
+        glUseProgram(reference_.program());
+        SendUniforms(reference_);
         fx::copyUniforms(static_cast<GLuint>(drawn), reference_.program());
+        const fx::ScaledSize scaled{viewport[2], viewport[3]};
+        reference_.setFloat("fxInertiaPre", fx::inertiaPreFilter(true, scaled) ? 1.0f : 0.0f);
+        // Samplers on the main pass's units, whether the program drawn reads them or not.
+        const std::pair<const char*, int> units[] = {{"inputTexture", 0}, {"maskField", 1}, {"motionField", 3},
+                                                     {"physField", 5},    {"revealField", 6}, {"inertiaField", 15}};
+        for (const auto& [name, unit] : units)
+            reference_.setInt(name, unit);
         glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer());
         glViewport(0, 0, viewport[2], viewport[3]);
         glUseProgram(reference_.program());
@@ -214,11 +226,12 @@ TEST_P(MainPassEquivalence, EveryFrameMatchesTheEarlierProgramWithinOneStep)
     compareFrames(kWidth, kHeight, GetParam().settings, kFrames);
 }
 
-// Above 4,000,000 output pixels the low-pass comes from the inertia field.
+// Above 4,000,000 output pixels the low-pass comes from the inertia field. (The spring is driven
+// from the third frame on, so four frames show it.)
 TEST(MainPassEquivalenceLarge, ALargeOutputMatchesTheEarlierProgramWithinOneStep)
 {
     ZD_REQUIRE_GL();
-    compareFrames(2001, 2000, {"Scope=Person", "Amount=0.6", "Inertia=2", "Studio_3D=0.5"}, 8);
+    compareFrames(2001, 2000, {"Scope=Person", "Amount=0.6", "Inertia=2", "Studio_3D=0.5"}, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(ContactSheetAndDebris, MainPassEquivalence, testing::ValuesIn(cases()),

@@ -103,8 +103,8 @@ GLuint samplerTexture(const EvalInputs& inputs, const std::string& name)
     return 0;
 }
 
-// The surface textures the lighting reads, made by the framework's own stage from the mask field
-// the inputs bind (and the physics field, or what an unset physField sampler reads: unit 0).
+// The slope texture the wrapper's Studio 3D reads, made by the framework's own stage from the mask
+// field the inputs bind.
 class SurfaceFields {
 public:
     explicit SurfaceFields(const EvalInputs& inputs)
@@ -112,10 +112,6 @@ public:
         const GLuint mask = samplerTexture(inputs, "maskField");
         if (!mask)
             return;
-        GLuint phys = samplerTexture(inputs, "physField");
-        for (const SamplerInput& s : inputs.samplers)
-            if (!phys && s.unit == 0)
-                phys = s.texture;
         GLint w = 0, h = 0;
         glBindTexture(GL_TEXTURE_2D, mask);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
@@ -123,37 +119,30 @@ public:
         glBindTexture(GL_TEXTURE_2D, 0);
         made_ = quad_.initialise() && stage_.buildProgram() && stage_.createTargets({w, h});
         if (made_)
-            stage_.run(mask, phys, quad_);
+            stage_.run(mask, quad_);
     }
 
     void bind(GLuint program) const
     {
         if (!made_)
             return;
-        const std::pair<const char*, GLuint> surfaces[] = {{"fxSlopeField", stage_.slopeField()},
-                                                           {"fxSilhouetteField", stage_.silhouetteField()},
-                                                           {"fxRimField", stage_.rimField()}};
-        const int units[] = {2, 7, 13};
-        for (int i = 0; i < 3; ++i) {
-            glActiveTexture(GL_TEXTURE0 + units[i]);
-            glBindTexture(GL_TEXTURE_2D, surfaces[i].second);
-            glUniform1i(glGetUniformLocation(program, surfaces[i].first), units[i]);
-        }
+        glActiveTexture(GL_TEXTURE0 + kUnit);
+        glBindTexture(GL_TEXTURE_2D, stage_.slopeField());
+        glUniform1i(glGetUniformLocation(program, "fxSlopeField"), kUnit);
         glActiveTexture(GL_TEXTURE0);
     }
 
     void release()
     {
-        for (int unit : {2, 7, 13}) {
-            glActiveTexture(GL_TEXTURE0 + unit);
-            glBindTexture(GL_TEXTURE_2D, 0);
-        }
+        glActiveTexture(GL_TEXTURE0 + kUnit);
+        glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE0);
         stage_.release();
         quad_.release();
     }
 
 private:
+    static constexpr int kUnit = 2;  // the main pass's
     fields::SurfaceStage stage_;
     ffglex::ScreenQuad quad_;
     bool made_ = false;

@@ -79,6 +79,25 @@ TEST(MainVariants, EveryFrameFindsItsFormAmongTheSpecialisedSets)
     }
 }
 
+TEST(MainVariants, ParametersThatMayBeFixedAtZeroDoubleTheFormsAndFollowTheirValues)
+{
+    EXPECT_EQ(fx::specialisedSets(kEverything, 1).size(), 16u);
+    FinishControls controls{0.0f, 0.0f, 1.0f, 1.0f, false};
+    controls.zeroNow = 1u;
+    const FinishSet frame = fx::finishesForFrame(kEverything, controls);
+    EXPECT_EQ(frame.zeroed, 1u);
+    const auto sets = fx::specialisedSets(kEverything, 1);
+    EXPECT_NE(std::find(sets.begin(), sets.end(), frame), sets.end());
+}
+
+TEST(MainVariants, AParameterAtZeroBecomesAConstant)
+{
+    const std::string text = "uniform float Mix;\nuniform float Volume_3D;\nuniform float XVolume_3D;\nvoid main() {}\n";
+    EXPECT_EQ(fx::withParametersAtZero(text, {"Volume_3D"}),
+              "uniform float Mix;\nconst float Volume_3D = 0.0;\nuniform float XVolume_3D;\nvoid main() {}\n");
+    EXPECT_EQ(fx::withParametersAtZero(text, {"Missing"}), text);
+}
+
 TEST(MainVariants, ASpecialisedTextSwitchesOffWhatItLeavesOutAndChangesNothingElse)
 {
     const std::string composed = fx::composeMainText("void main() { fragColor = vec4(1.0); }", kZedoDovoSwitches);
