@@ -11,7 +11,7 @@ bool AnalysisFields::buildLeadingPrograms(const StageConfig& config)
 
 bool AnalysisFields::buildTrailingPrograms(const StageConfig& config)
 {
-    return physics_.buildPhysicsPrograms() && stabilisation_.buildProgram() && mask_.buildSmoothingProgram() &&
+    return physics_.buildPhysicsPrograms() && stabilisation_.buildProgram(config) && mask_.buildSmoothingProgram() &&
            (!config.genericInertia || physics_.buildInertiaProgram()) && (!config.make3D || surface_.buildProgram());
 }
 
@@ -51,6 +51,11 @@ void AnalysisFields::run(const FrameInputs& in, const StageConfig& config, bool 
     dt_ = physics_.run(mask_.field(), in, inertiaPre, quad);
     if (config.make3D && studio3DOn(in))
         surface_.run(mask_.field(), quad);
+}
+
+void AnalysisFields::warmUpFullResolution(GLuint standIn, const ffglex::ScreenQuad& quad)
+{
+    stabilisation_.warmUp(standIn, quad);
 }
 
 GLuint AnalysisFields::maskField() const { return mask_.field(); }

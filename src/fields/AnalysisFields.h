@@ -28,6 +28,11 @@ public:
     bool buildLeadingPrograms(const StageConfig& config);   // mask, blur, motion
     bool buildTrailingPrograms(const StageConfig& config);  // physics, stabilisation, smoothing, inertia, surface
 
+    // The full-resolution programs (stabilisation, motion history) drawn once into a pixel with
+    // `standIn` as every input: they first run in frames that switch edge smoothing or motion on,
+    // and some renderers finish a program at its first draw. At GL initialise.
+    void warmUpFullResolution(GLuint standIn, const ffglex::ScreenQuad& quad);
+
     // Allocates (or recreates on a size change) every field-resolution target; a partly created
     // set counts as incomplete and is retried next frame. False fails the frame.
     bool ensureTargets(const FieldSize& size, const StageConfig& config);

@@ -5,11 +5,36 @@
 
 namespace fields {
 
+void MotionHistory::requestProgram()
+{
+    if (program_.state() != ffglex::BuildState::Empty || buildFailed_)
+        return;
+    if (program_.request(glsl::common_vs, glsl::field_history))
+        program_.poll();
+    buildFailed_ = program_.state() == ffglex::BuildState::Failed;
+}
+
 bool MotionHistory::programReady()
 {
-    if (!program_.isCompiled() && !buildFailed_)
+    if (program_.state() == ffglex::BuildState::Building)
+        buildFailed_ = program_.poll() == ffglex::BuildState::Failed;
+    else if (!program_.isCompiled() && !buildFailed_)
         buildFailed_ = !program_.build(glsl::common_vs, glsl::field_history);
     return program_.isCompiled();
+}
+
+void MotionHistory::warmUp(GLuint standIn, const ffglex::ScreenQuad& quad)
+{
+    if (program_.state() != ffglex::BuildState::Ready)
+        return;
+    ffglex::RenderTarget pixel;
+    if (pixel.create(1, 1, GL_RGBA8)) {
+        FieldPass pass(pixel, program_, {standIn, standIn});
+        program_.setInt("changeTex", 0);
+        program_.setInt("histTex", 1);
+        quad.draw();
+    }
+    pixel.release();
 }
 
 bool MotionHistory::ensureTargets(const FieldSize& size)

@@ -5,7 +5,29 @@
 
 namespace fields {
 
-bool StabilisationStage::buildProgram() { return program_.build(glsl::common_vs, glsl::field_stabilise); }
+bool StabilisationStage::buildProgram(const StageConfig& config)
+{
+    if (config.motionControls)
+        history_.requestProgram();
+    return program_.build(glsl::common_vs, glsl::field_stabilise);
+}
+
+void StabilisationStage::warmUp(GLuint standIn, const ffglex::ScreenQuad& quad)
+{
+    ffglex::RenderTarget pixel[2];
+    DualTargetFramebuffer outputs;
+    if (program_.isCompiled() && pixel[0].create(1, 1, GL_RGBA8) && pixel[1].create(1, 1, GL_RGBA8) &&
+        outputs.create(pixel[0], pixel[1])) {
+        FieldPass pass(outputs.framebuffer(), 1, 1, program_, {standIn, standIn});
+        program_.setInt("inputTexture", 0);
+        program_.setInt("prevTex", 1);
+        quad.draw();
+    }
+    outputs.release();
+    pixel[0].release();
+    pixel[1].release();
+    history_.warmUp(standIn, quad);
+}
 
 GLuint StabilisationStage::run(const FrameInputs& in, const StageConfig& config, float amin, float decay,
                                const ffglex::ScreenQuad& quad)

@@ -14,7 +14,11 @@ namespace fields {
 
 class StabilisationStage {
 public:
-    bool buildProgram();
+    // Builds the stage's program and, for effects that can switch motion on, asks for the history's.
+    bool buildProgram(const StageConfig& config);
+    // One pixel drawn with each program built, `standIn` (a texture in the state of the stage's
+    // inputs) on their units, for renderers that finish a program at its first draw.
+    void warmUp(GLuint standIn, const ffglex::ScreenQuad& quad);
 
     // Returns the effective input: the stabilised copy written this frame, or the host's texture
     // when the stage is off or its targets can't be made.

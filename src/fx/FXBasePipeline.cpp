@@ -107,6 +107,7 @@ FFResult FXBase::Init()
     // The field targets exist from here on, so that the specialised programs can be readied with
     // the textures a frame binds.
     fields_.ensureTargets(fields::fieldSizeFor(currentViewport.width, currentViewport.height), config);
+    fields_.warmUpFullResolution(zeroTexture_, quad);
     requestSpecialisedPrograms();
     return FF_SUCCESS;
 }
