@@ -106,9 +106,12 @@ FFResult FXBase::Init()
     mainPassText_ = composedText_;
     // The field targets exist from here on, so that the specialised programs can be readied with
     // the textures a frame binds.
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
     fields_.ensureTargets(fields::fieldSizeFor(currentViewport.width, currentViewport.height), config);
     fields_.warmUpFullResolution(zeroTexture_, quad);
     requestSpecialisedPrograms();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     return FF_SUCCESS;
 }
 
@@ -146,8 +149,6 @@ std::string FXBase::specialisedProgramText(const fx::FinishSet& finishes) const
 
 void FXBase::warmUp(SpecialisedProgram& s, const ffglex::RenderTarget& pixel)
 {
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
     {
         ffglex::ScopedFramebufferBinding target(pixel.framebuffer());
         glViewport(0, 0, 1, 1);
@@ -162,7 +163,6 @@ void FXBase::warmUp(SpecialisedProgram& s, const ffglex::RenderTarget& pixel)
         quad.draw();
         unbindMainPassInputs();
     }
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 // The specialised program for this frame's finishes once it is built, else null: the composed
