@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "fx/FXBase.h"
+#include "fx/MainVariants.h"
 #include "glsl/Embedded.h"
 #include "gpu/GLObjectCounts.h"
-#include "fx/MainVariants.h"
 #include "gpu/ScopedBindings.h"
 
 using namespace ffgl;

@@ -24,7 +24,7 @@ uniform int echoCount;
 uniform sampler2D preTex;
 uniform vec2 preTexel;
 // The slopes Studio 3D lights, made from the mask field in every frame that shows it and grown by
-// kFxSurfacePad texels on every side (fields/SurfaceStage): the 2-texel slopes of the blurs
+// fxSurfacePad texels on every side (fields/SurfaceStage): the 2-texel slopes of the blurs
 // (0.65 large + 0.35 small) and of the luma. Only the framework's finish reads it.
 uniform sampler2D fxSlopeField;
 
@@ -426,10 +426,10 @@ vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow)
 // make3DPM as the wrapper applies it, with the height and luma slopes from the slope texture: the
 // same values in 1 read rather than 4. (The large blur's neighbours stay direct reads: the tint's
 // direction is normalised from their small differences, where any other rounding would show.)
-const float kFxSurfacePad = 4.0;
+const float fxSurfacePad = 4.0;
 vec2 fxSurfaceUV(vec2 p)
 {
-    vec2 pad = kFxSurfacePad * fieldTexel;
+    vec2 pad = fxSurfacePad * fieldTexel;
     return (p + pad) / (1.0 + 2.0 * pad);
 }
 

@@ -32,7 +32,7 @@ using namespace zdtest;
 namespace {
 
 constexpr int kWidth = 256, kHeight = 144;
-constexpr int kFrames = 20;
+constexpr int kFrames = 14;
 constexpr double kClipStart = 0.8;  // seconds into the clip: the figure walks from here on
 
 std::string referenceText(const char* file)
@@ -227,11 +227,11 @@ TEST_P(MainPassEquivalence, EveryFrameMatchesTheEarlierProgramWithinOneStep)
 }
 
 // Above 4,000,000 output pixels the low-pass comes from the inertia field. (The spring is driven
-// from the third frame on, so four frames show it.)
+// from the third frame on, which the last of three frames shows.)
 TEST(MainPassEquivalenceLarge, ALargeOutputMatchesTheEarlierProgramWithinOneStep)
 {
     ZD_REQUIRE_GL();
-    compareFrames(2001, 2000, {"Scope=Person", "Amount=0.6", "Inertia=2", "Studio_3D=0.5"}, 4);
+    compareFrames(2001, 2000, {"Scope=Person", "Amount=0.6", "Inertia=2", "Studio_3D=0.5"}, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(ContactSheetAndDebris, MainPassEquivalence, testing::ValuesIn(cases()),

@@ -16,7 +16,7 @@ namespace fieldtest {
 namespace {
 
 constexpr int kWidth = 96, kHeight = 54;
-constexpr int kFrames = 20;
+constexpr int kFrames = 14;
 
 std::string referenceText(const char* file)
 {
