@@ -19,9 +19,9 @@ namespace {
 
 using bench::Size;
 
-// ZedoDovo's fixed configuration: the framework's motion group and controls are present and the
-// body leaves inertia to the framework.
-const fields::StageConfig kZedoDovoConfig{true, true, true};
+// ZedoDovo's fixed configuration: the framework's motion group and controls are present, the
+// body leaves inertia to the framework and Studio 3D is composed in.
+const fields::StageConfig kZedoDovoConfig{true, true, true, true};
 
 struct Scenario {
     const char* label;
@@ -31,6 +31,7 @@ struct Scenario {
 const std::vector<Scenario> kScenarios = {
     {"defaults", [](fields::FrameInputs&) {}},
     {"Motion_Mode=Motion", [](fields::FrameInputs& in) { in.motionMode = 1.0f; }},
+    {"Studio_3D=1", [](fields::FrameInputs& in) { in.studio3D = 1.0f; }},
 };
 
 const std::vector<Size> kDefaultSizes = {{1920, 1080}};
@@ -52,7 +53,7 @@ fields::FrameInputs defaultInputs(const FFGLTextureStruct& input, const Size& si
 void consumeFields(const fields::AnalysisFields& stage, bench::TextureProbe& probe)
 {
     for (GLuint field : {stage.physField(), stage.maskField(), stage.motionField(), stage.revealField(),
-                         stage.inertiaField(), stage.effectiveInput()})
+                         stage.inertiaField(), stage.effectiveInput(), stage.slopeField()})
         probe.consume(field);
 }
 

@@ -16,6 +16,7 @@
 #include "DebrisRows.h"
 #include "Environment.h"
 #include "FFGLCall.h"
+#include "MainPassReads.h"
 #include "ParamSettings.h"
 #include "PixelProbe.h"
 #include "PluginInstance.h"
@@ -135,6 +136,22 @@ void runScenario(host::PluginLibrary& plugin, const Scenario& scenario, const ho
     instance->release();
 }
 
+// The main pass's texture reads per pixel for each ZedoDovo row of the size: a figure that does not
+// depend on the machine (see MainPassReads.h).
+void printReadCounts(const Size& size, const host::Image& input)
+{
+    for (const Scenario& scenario : kZedoDovoScenarios) {
+        if (!appliesTo(scenario, size))
+            continue;
+        std::string error;
+        const bench::ReadFigures figures = bench::countMainPassReads(size, scenario.settings, input, &error);
+        if (figures.ok)
+            bench::printReadsRow(bench::sizeLabel(size), scenario.label, figures);
+        else
+            bench::printFailedRow(bench::sizeLabel(size), scenario.label, error);
+    }
+}
+
 void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCounts& counts)
 {
     const host::Image input = bench::inputFrame(size);
@@ -178,6 +195,11 @@ bool runLibrary(const std::string& path, const bench::Options& options)
     for (const Size& size : options.sizes)
         runSize(*plugin, size, bench::frameCountsFor(options, size));
     bench::printCountsFooter(options);
+    if (&scenariosFor(*plugin) == &kZedoDovoScenarios) {
+        std::printf("\nmain pass, counted on the path a GPU takes (a read in a skipped branch counts nothing):\n");
+        for (const Size& size : options.sizes)
+            printReadCounts(size, bench::inputFrame(size));
+    }
 
     deinstantiate(*plugin, second);
     deinstantiate(*plugin, first);

@@ -34,6 +34,8 @@ DUZA_ZedoDovo::DUZA_ZedoDovo()
     for (const RangeSpec& p : kParameters)
         AddParam(ParamRange::Create(p.name, p.value, {p.min, p.max}));
     SetupFX(glsl::file::zedodovo_body, kMake3D, kAutoMaterialDigital, kMaskPresetFullFrameAlpha);
+    // At 0 the volume shading of the finish is off: the program drawn then leaves it out.
+    SpecialiseAtZero("Volume_3D");
 }
 
 DUZA_ZedoDovo::~DUZA_ZedoDovo() = default;

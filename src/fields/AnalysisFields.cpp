@@ -11,8 +11,8 @@ bool AnalysisFields::buildLeadingPrograms(const StageConfig& config)
 
 bool AnalysisFields::buildTrailingPrograms(const StageConfig& config)
 {
-    return physics_.buildPhysicsPrograms() && stabilisation_.buildProgram() && mask_.buildSmoothingProgram() &&
-           (!config.genericInertia || physics_.buildInertiaProgram());
+    return physics_.buildPhysicsPrograms() && stabilisation_.buildProgram(config) && mask_.buildSmoothingProgram() &&
+           (!config.genericInertia || physics_.buildInertiaProgram()) && (!config.make3D || surface_.buildProgram());
 }
 
 bool AnalysisFields::ensureTargets(const FieldSize& size, const StageConfig& config)
@@ -27,7 +27,7 @@ bool AnalysisFields::ensureTargets(const FieldSize& size, const StageConfig& con
         return false;
     if (config.motionField && !motion_.createTargets(size))
         return false;
-    if (!physics_.createTargets(size, config.genericInertia))
+    if (!physics_.createTargets(size, config.genericInertia) || (config.make3D && !surface_.createTargets(size)))
         return false;
     size_ = size;
     complete_ = true;
@@ -49,6 +49,13 @@ void AnalysisFields::run(const FrameInputs& in, const StageConfig& config, bool 
     if (config.motionField)
         motion_.run(effectiveInput_, in, decay, quad);
     dt_ = physics_.run(mask_.field(), in, inertiaPre, quad);
+    if (config.make3D && studio3DOn(in))
+        surface_.run(mask_.field(), quad);
+}
+
+void AnalysisFields::warmUpFullResolution(GLuint standIn, const ffglex::ScreenQuad& quad)
+{
+    stabilisation_.warmUp(standIn, quad);
 }
 
 GLuint AnalysisFields::maskField() const { return mask_.field(); }
@@ -64,6 +71,7 @@ void AnalysisFields::release()
     mask_.release();
     motion_.release();
     physics_.release();
+    surface_.release();
     size_ = {};
     complete_ = false;
     effectiveInput_ = 0;

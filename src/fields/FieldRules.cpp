@@ -43,6 +43,8 @@ bool motionSwitchOn(const StageConfig& config, const FrameInputs& in)
     return config.motionControls && in.motionMode > 0.5f && in.motion > 0.001f;
 }
 
+bool studio3DOn(const FrameInputs& in) { return in.studio3D > 0.001f; }
+
 float edgeBlendMinimum(float edgeSmooth, float interval)
 {
     return 1.0f - std::pow(std::max(0.0f, 0.9f * edgeSmooth), 60.0f * interval);

@@ -17,6 +17,8 @@ float maskModeFor(const FrameInputs& in);
 bool edgeStabilisationOn(const FrameInputs& in);
 // The motion switch: the motion parameters exist, Motion_Mode is "Motion" and Motion is above 0.001.
 bool motionSwitchOn(const StageConfig& config, const FrameInputs& in);
+// Studio 3D shows in this frame (Studio_3D above 0.001): the surface textures are made.
+bool studio3DOn(const FrameInputs& in);
 
 // Least blend towards the current value of both temporal smoothings: 1 - (0.9 Edge_Smooth)^(60 dt),
 // so the fade per second does not depend on the frame rate.

@@ -20,6 +20,7 @@ struct StageConfig {
     bool motionField = false;     // the framework's motion group is present (motion-analysis flag)
     bool motionControls = false;  // the framework's motion parameters exist (reveal / history)
     bool genericInertia = true;
+    bool make3D = false;          // the framework's Studio 3D finish is composed in (surface textures)
 };
 
 // Everything the stage reads in one frame.
@@ -41,6 +42,7 @@ struct FrameInputs {
     float motionSens = 0.6f;   // Motion_Sens
     float motionDecay = 0.92f; // Motion_Decay
     float inertia = 1.0f;      // Inertia
+    float studio3D = 0.0f;     // Studio_3D
 };
 
 }  // namespace fields

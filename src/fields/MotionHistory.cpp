@@ -5,11 +5,36 @@
 
 namespace fields {
 
+void MotionHistory::requestProgram()
+{
+    if (program_.state() != ffglex::BuildState::Empty || buildFailed_)
+        return;
+    if (program_.request(glsl::common_vs, glsl::field_history))
+        program_.poll();
+    buildFailed_ = program_.state() == ffglex::BuildState::Failed;
+}
+
 bool MotionHistory::programReady()
 {
-    if (!program_.isCompiled() && !buildFailed_)
+    if (program_.state() == ffglex::BuildState::Building)
+        buildFailed_ = program_.poll() == ffglex::BuildState::Failed;
+    else if (!program_.isCompiled() && !buildFailed_)
         buildFailed_ = !program_.build(glsl::common_vs, glsl::field_history);
     return program_.isCompiled();
+}
+
+void MotionHistory::warmUp(GLuint standIn, const ffglex::ScreenQuad& quad)
+{
+    if (program_.state() != ffglex::BuildState::Ready)
+        return;
+    ffglex::RenderTarget pixel;
+    if (pixel.create(1, 1, GL_RGBA8)) {
+        FieldPass pass(pixel, program_, {standIn, standIn});
+        program_.setInt("changeTex", 0);
+        program_.setInt("histTex", 1);
+        quad.draw();
+    }
+    pixel.release();
 }
 
 bool MotionHistory::ensureTargets(const FieldSize& size)
@@ -22,18 +47,15 @@ bool MotionHistory::ensureTargets(const FieldSize& size)
 
 void MotionHistory::releaseTargets() { pair_.release(); }
 
-void MotionHistory::run(GLuint current, GLuint previous, float maxU, float maxV, bool stabilisationDone,
-                        float motionSens, float decay, const ffglex::ScreenQuad& quad)
+void MotionHistory::run(GLuint changes, float maxU, float maxV, bool stabilisationDone, float decay,
+                        const ffglex::ScreenQuad& quad)
 {
     const ffglex::RenderTarget& target = pair_.next();
     {
-        FieldPass pass(target, program_, {current, previous, pair_.current().texture()});
-        program_.setInt("curTex", 0);
-        program_.setInt("prevTex", 1);
-        program_.setInt("histTex", 2);
+        FieldPass pass(target, program_, {changes, pair_.current().texture()});
+        program_.setInt("changeTex", 0);
+        program_.setInt("histTex", 1);
         program_.setVec2("maxUV", maxU, maxV);
-        program_.setVec2("texel", 1.0f / target.width(), 1.0f / target.height());
-        program_.setFloat("thr", historyThreshold(motionSens));
         program_.setFloat("decay", decay);
         program_.setFloat("warm", warm_.done() && stabilisationDone ? 1.0f : 0.0f);
         quad.draw();

@@ -1,7 +1,9 @@
 #pragma once
 // The full-resolution motion history: a soft fading trail of the pixels that changed between the
-// last two stabilised frames. Its program is compiled the first time motion is switched on; a
-// failed compile is remembered until release().
+// last two stabilised frames (as the stabilisation pass marked them). Its program is asked for at
+// GL initialise for effects that can switch motion on (where the driver compiles in parallel it is
+// ready a few frames later; until then the history waits), else built the first time motion is
+// switched on; a failed build is remembered until release().
 #include "fields/FieldRules.h"
 #include "fields/TargetPair.h"
 #include "gpu/ScreenQuad.h"
@@ -11,19 +13,24 @@ namespace fields {
 
 class MotionHistory {
 public:
-    // Builds the program on first need; false while it is unavailable.
+    // Starts building the program without waiting where the driver compiles in parallel.
+    void requestProgram();
+    // Builds the program on first need (or settles the requested build); false while it is
+    // unavailable.
     bool programReady();
+    // One pixel drawn with a built program and `standIn` (a texture in the state of the history's
+    // inputs) on its units, for renderers that finish a program at its first draw.
+    void warmUp(GLuint standIn, const ffglex::ScreenQuad& quad);
     // Creates the pair (cleared) when it does not exist yet, restarting the warm-up; on failure
     // neither target exists and the warm-up restarts.
     bool ensureTargets(const FieldSize& size);
     void releaseTargets();
     void restartWarmUp() { warm_.restart(); }
 
-    // current/previous: the stabilised frames of this and the previous frame, whose part maxU x
-    // maxV holds the image. stabilisationDone: the stabilisation warm-up, already stepped this
-    // frame, is over.
-    void run(GLuint current, GLuint previous, float maxU, float maxV, bool stabilisationDone, float motionSens,
-             float decay, const ffglex::ScreenQuad& quad);
+    // changes: this frame's change marks from the stabilisation pass, whose part maxU x maxV holds
+    // the image. stabilisationDone: the stabilisation warm-up, already stepped this frame, is over.
+    void run(GLuint changes, float maxU, float maxV, bool stabilisationDone, float decay,
+             const ffglex::ScreenQuad& quad);
 
     GLuint texture() const { return pair_.current().exists() ? pair_.current().texture() : 0; }
 

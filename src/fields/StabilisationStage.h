@@ -1,7 +1,9 @@
 #pragma once
 // The stabilisation stage: while edge smoothing (Scope "Person") or motion is on, a full-resolution
 // copy of the input whose alpha edge is smoothed over time replaces the host's input for the rest
-// of the frame; with motion on, the motion history follows from the last two copies.
+// of the frame; the same pass marks the pixels that changed since the previous copy, from which,
+// with motion on, the motion history follows.
+#include "fields/DualTargetFramebuffer.h"
 #include "fields/FieldRules.h"
 #include "fields/MotionHistory.h"
 #include "fields/TargetPair.h"
@@ -12,7 +14,11 @@ namespace fields {
 
 class StabilisationStage {
 public:
-    bool buildProgram();
+    // Builds the stage's program and, for effects that can switch motion on, asks for the history's.
+    bool buildProgram(const StageConfig& config);
+    // One pixel drawn with each program built, `standIn` (a texture in the state of the stage's
+    // inputs) on their units, for renderers that finish a program at its first draw.
+    void warmUp(GLuint standIn, const ffglex::ScreenQuad& quad);
 
     // Returns the effective input: the stabilised copy written this frame, or the host's texture
     // when the stage is off or its targets can't be made.
@@ -26,11 +32,15 @@ public:
 private:
     void noteSwitches(bool motionOn);
     bool ensureTargets(const FieldSize& size);
+    void releaseTargets();
     bool prepareHistory(const FieldSize& size);
-    void stabilisationPass(GLuint input, float maxU, float maxV, float amin, const ffglex::ScreenQuad& quad);
+    void stabilisationPass(GLuint input, float maxU, float maxV, float amin, float motionSens,
+                           const ffglex::ScreenQuad& quad);
 
     ffglex::Shader program_;
     TargetPair pair_;
+    ffglex::RenderTarget changes_;               // this frame's change marks (r)
+    DualTargetFramebuffer outputs_[2];           // pair slot n and the change marks
     FieldSize size_;
     WarmUp warm_;
     bool activeLastFrame_ = false;

@@ -39,9 +39,10 @@ void replaceEvery(std::string& text, const std::string& from, const std::string&
 std::string defineLine(const char* name, bool on) { return std::string("#define ") + name + (on ? " 1\n" : " 0\n"); }
 
 // Prelude, body and closing main, rewritten to the hardened calls, behind the hardened block.
-std::string hardenedProgram(const std::string& body, const char* closingMain)
+std::string hardenedProgram(const std::string& body, const std::string& closingMain,
+                            const std::string& prelude = glsl::prelude)
 {
-    std::string tail = std::string(glsl::prelude) + body + closingMain;
+    std::string tail = prelude + body + closingMain;
     return glsl::hardened_maths + hardenCalls(tail);
 }
 
@@ -65,6 +66,12 @@ bool bodyUsesPhysics(const std::string& body)
 
 std::string composeMainText(const std::string& body, const CompositionSwitches& switches)
 {
+    return composeMainText(body, switches, glsl::prelude, glsl::wrapper_main);
+}
+
+std::string composeMainText(const std::string& body, const CompositionSwitches& switches, const std::string& prelude,
+                            const std::string& wrapper)
+{
     std::string edited = body;
     replaceFirst(edited, kMainName, "void fxMainVek()");
     replaceEvery(edited, "i_uv", "fxUV");
@@ -75,7 +82,7 @@ std::string composeMainText(const std::string& body, const CompositionSwitches& 
                              + defineLine("FX_MAKE_3D", switches.make3D)
                              + defineLine("FX_MOTION_REVEAL", switches.motionReveal)
                              + defineLine("FX_BRAND", switches.brand) + kSharedGlobals + kMainOnlyGlobals;
-    return head + hardenedProgram(edited, glsl::wrapper_main);
+    return head + hardenedProgram(edited, wrapper, prelude);
 }
 
 std::string composePrePassText(const std::string& body) { return composeVariant(body, Variant::PrePass); }

@@ -22,6 +22,10 @@ std::string& hardenCalls(std::string& text);
 // Main text: defines, framework globals, hardened-maths block, rewritten prelude + body + wrapper.
 // The SDK header and parameter uniforms go in front of it at GL initialise.
 std::string composeMainText(const std::string& body, const CompositionSwitches& switches);
+// The same with another prelude and wrapper text in place of the framework's (tests compare the
+// program against an earlier form of it).
+std::string composeMainText(const std::string& body, const CompositionSwitches& switches, const std::string& prelude,
+                            const std::string& wrapper);
 // Variant texts (only built when an effect enables them).
 std::string composePrePassText(const std::string& body);
 std::string composeStateText(const std::string& body);

@@ -27,6 +27,7 @@ void FXBase::SetupFX(const std::string& body, int make3D, int autoMaterialPreset
     switches_.brand = brand_;
     // Compiler messages count the body's lines as its file does.
     SetFragmentShader(fx::composeMainText(fx::withBodyLineNumbers(body), switches_));
+    composedFinishes_ = fx::composedFinishes(switches_, body);
     body_ = body;
     composeVariantTexts();
     findFrameworkParameters();
@@ -55,6 +56,13 @@ void FXBase::EnableHistory(int echoCount, const fx::HistorySettings& settings)
     temporal_.enableHistory(echoCount, settings);
 }
 
+void FXBase::SpecialiseAtZero(const std::string& parameter)
+{
+    if (static_cast<int>(zeroable_.size()) < kMaxZeroable &&
+        std::find(zeroable_.begin(), zeroable_.end(), parameter) == zeroable_.end())
+        zeroable_.push_back(parameter);
+}
+
 // Until SetupFX has the body there is nothing to compose; it calls this again.
 void FXBase::composeVariantTexts()
 {
@@ -77,6 +85,7 @@ void FXBase::findFrameworkParameters()
         {&framework_.delay, "Delay"},
         {&framework_.debris, "Debris"},            {&framework_.collide, "Collide"},
         {&framework_.ground, "Ground"},            {&framework_.material, "Material"},
+        {&framework_.studio3D, "Studio_3D"},
     };
     for (const auto& [slot, name] : table)
         *slot = GetParam(name).get();

@@ -3,6 +3,7 @@
 // framework's parameters, sets the framework flags and composes the effect body into the main
 // fragment program. Rendering runs the frame pipeline around that program.
 #include <string>
+#include <vector>
 
 #include "diag/InstanceDiagnostics.h"
 #include "debris/DebrisBlock.h"
@@ -12,6 +13,7 @@
 #include "fields/InputGuard.h"
 #include "fx/BodyReload.h"
 #include "fx/Composition.h"
+#include "fx/MainVariants.h"
 #include "fx/RenderScale.h"
 #include "fx/TemporalPasses.h"
 #include "glsl/Embedded.h"
@@ -39,6 +41,9 @@ public:
     const fx::TemporalPasses& Temporal() const { return temporal_; }
     // The debris block, for tests and diagnostics (benchmarks count its pieces between frames).
     const debris::DebrisBlock& Debris() const { return debris_; }
+    // The complete fragment text (SDK header included) of the program the last main pass drew, for
+    // tests and benchmarks that look into it.
+    const std::string& MainPassText() const { return mainPassText_; }
 
     // Extension hooks for effects, all empty here (an effect that overrides one need not call it).
     // Main pass: right before and after its draw, with its uniforms, textures and target bound.
@@ -65,6 +70,13 @@ protected:
     void EnablePre(const fx::PreSettings& settings = {});
     void EnableState(const fx::StateSettings& settings = {});
     void EnableHistory(int echoCount, const fx::HistorySettings& settings = {});
+
+    // While the named parameter of the effect is exactly 0, the main pass may draw a form of the
+    // program that holds it as the constant 0, from which the compiler drops whatever it gates
+    // (an effect's own finish at 0 then costs nothing, on any renderer). Before GL initialise; at
+    // most kMaxZeroable parameters, each doubling the specialised programs built there.
+    void SpecialiseAtZero(const std::string& parameter);
+    static constexpr int kMaxZeroable = 2;
 
     bool brand_ = false;
     bool motionAnalysis_ = false;
@@ -115,12 +127,35 @@ private:
         const ffglqs::Param* collide = nullptr;
         const ffglqs::Param* ground = nullptr;
         const ffglqs::Param* material = nullptr;
+        const ffglqs::Param* studio3D = nullptr;
     } framework_;
 
     ffgl::BeatClock beatClock_;
 
     // ---- frame pipeline (FXBasePipeline.cpp) ----
     struct FrameContext;
+    // A specialised form of the main program (see fx/MainVariants.h).
+    struct SpecialisedProgram {
+        fx::FinishSet finishes;
+        std::string text;  // complete, SDK header included
+        ffglex::Shader program;
+    };
+    // What the main pass binds besides the SDK's uniforms.
+    struct MainPassInputs {
+        GLuint input = 0;
+        float maxU = 1.0f, maxV = 1.0f;
+        fx::ScaledSize resolution;  // set only for an offscreen target
+        float beatClock = 0.0f;
+        bool inertiaPre = false;
+        fx::FinishSet finishes;
+    };
+    void requestSpecialisedPrograms();
+    void rebuildSpecialisedPrograms();
+    void warmUp(SpecialisedProgram& s, const ffglex::RenderTarget& pixel);
+    SpecialisedProgram* specialisedFor(const FrameContext& frame);
+    std::string specialisedProgramText(const fx::FinishSet& finishes) const;
+    void bindMainPassInputs(ffglex::Shader& program, const MainPassInputs& in);
+    void unbindMainPassInputs();
     fields::StageConfig stageConfig() const;
     fields::FrameInputs frameInputs(const FFGLTextureStruct& input, const FrameContext& frame) const;
     fx::TemporalFrame temporalFrame(const FrameContext& frame);
@@ -137,4 +172,9 @@ private:
     ffglex::PoolSlot renderScaleSlot_ = nullptr;
     fx::ScaledSize renderScaleSize_;
     GLuint zeroTexture_ = 0;  // what revealField reads while no motion history exists
+    fx::FinishSet composedFinishes_;  // what the composed program carries
+    std::string composedText_;       // its complete text, SDK header included
+    std::vector<SpecialisedProgram> specialised_;
+    std::vector<std::string> zeroable_;  // parameters SpecialiseAtZero named
+    std::string mainPassText_;
 };

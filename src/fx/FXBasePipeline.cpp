@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "fx/FXBase.h"
+#include "fx/MainVariants.h"
 #include "glsl/Embedded.h"
 #include "gpu/GLObjectCounts.h"
 #include "gpu/ScopedBindings.h"
@@ -18,6 +19,7 @@ namespace {
 enum Unit : GLuint {
     kUnitInput = 0,
     kUnitMask = 1,
+    kUnitSlope = 2,
     kUnitMotion = 3,
     kUnitPhysics = 5,
     kUnitReveal = 6,
@@ -44,16 +46,24 @@ bool plausibleInput(const FFGLTextureStruct& input)
            glIsTexture(input.Handle);
 }
 
+// Reads as zero motion where no motion history exists yet. It has the history's format, filtering
+// and edge rule (and, like most pictures, sides that are not powers of two), so that a program
+// draws in the same texture state whichever of the two it reads: renderers that finish a program
+// for the state it draws in then do that once, at initialise, not when the history appears.
 GLuint makeZeroTexture()
 {
     const GLuint texture = ffglex::genTexture();
     if (!texture)
         return 0;
-    const unsigned char zero[4] = {0, 0, 0, 0};
+    const unsigned char zero[3 * 3 * 4] = {};
     ffglex::Scoped2DTextureBinding binding(texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return texture;
 }
 
@@ -76,6 +86,7 @@ fields::StageConfig FXBase::stageConfig() const
     config.motionField = motionAnalysis_;
     config.motionControls = motionControls_;
     config.genericInertia = genericInertia_;
+    config.make3D = make3D_;
     return config;
 }
 
@@ -92,13 +103,115 @@ FFResult FXBase::Init()
     zeroTexture_ = makeZeroTexture();
     if (!zeroTexture_)
         return FF_FAIL;
+    composedText_ = BuildFragmentText(GetFragmentShader());
+    mainPassText_ = composedText_;
+    // The field targets exist from here on, so that the specialised programs can be readied with
+    // the textures a frame binds.
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    fields_.ensureTargets(fields::fieldSizeFor(currentViewport.width, currentViewport.height), config);
+    fields_.warmUpFullResolution(zeroTexture_, quad);
+    requestSpecialisedPrograms();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     restartBodyReload();
     reloadBody();
     return FF_SUCCESS;
 }
 
+// Every specialised form of the main program is asked for here, where waiting is accepted. Where
+// the driver compiles in parallel they build while the composed program draws the first frames;
+// where it is done already, each gets one draw of a pixel with the frame's textures bound, which
+// is when some renderers finish a program for good.
+void FXBase::requestSpecialisedPrograms()
+{
+    for (const fx::FinishSet& finishes : fx::specialisedSets(composedFinishes_, static_cast<int>(zeroable_.size()))) {
+        specialised_.emplace_back();
+        SpecialisedProgram& s = specialised_.back();
+        s.finishes = finishes;
+        s.text = specialisedProgramText(finishes);
+        if (s.program.request(glsl::effect_vs, s.text))
+            s.program.poll();
+    }
+    ffglex::RenderTarget pixel;
+    if (!pixel.create(1, 1, GL_RGBA8))
+        return;
+    for (SpecialisedProgram& s : specialised_)
+        if (s.program.state() == ffglex::BuildState::Ready)
+            warmUp(s, pixel);
+    pixel.release();
+}
+
+// After the composed text changed: its specialised forms are built again from the new text (the
+// host's viewport kept).
+void FXBase::rebuildSpecialisedPrograms()
+{
+    for (SpecialisedProgram& s : specialised_)
+        s.program.release();
+    specialised_.clear();
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    requestSpecialisedPrograms();
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
+std::string FXBase::specialisedProgramText(const fx::FinishSet& finishes) const
+{
+    std::vector<std::string> atZero;
+    for (size_t i = 0; i < zeroable_.size(); ++i)
+        if (finishes.zeroed & (1u << i))
+            atZero.push_back(zeroable_[i]);
+    return fx::withParametersAtZero(BuildFragmentText(fx::specialisedText(GetFragmentShader(), finishes)), atZero);
+}
+
+void FXBase::warmUp(SpecialisedProgram& s, const ffglex::RenderTarget& pixel)
+{
+    {
+        ffglex::ScopedFramebufferBinding target(pixel.framebuffer());
+        glViewport(0, 0, 1, 1);
+        MainPassInputs in;
+        in.input = zeroTexture_;
+        in.inertiaPre = s.finishes.inertiaField && !s.finishes.inertiaTaps;
+        in.finishes = s.finishes;
+        ffglex::ScopedProgramBinding program(s.program.program());
+        ffglex::ScopedTextureUnit unit0(kUnitInput);
+        ffglex::Scoped2DTextureBinding inputBinding(in.input);
+        bindMainPassInputs(s.program, in);
+        quad.draw();
+        unbindMainPassInputs();
+    }
+}
+
+// The specialised program for this frame's finishes once it is built, else null: the composed
+// program draws meanwhile.
+FXBase::SpecialisedProgram* FXBase::specialisedFor(const FrameContext& frame)
+{
+    fx::FinishControls controls;
+    controls.studio3D = valueOr(framework_.studio3D, 0.0f);
+    controls.motionMode = valueOr(framework_.motionMode, 0.0f);
+    controls.motion = valueOr(framework_.motion, 0.0f);
+    controls.inertia = valueOr(framework_.inertia, 0.0f);
+    controls.inertiaPre = frame.inertiaPre;
+    for (size_t i = 0; i < zeroable_.size(); ++i) {
+        const auto parameter = GetParam(zeroable_[i]);
+        if (parameter && parameter->GetValue() == 0.0f)
+            controls.zeroNow |= 1u << i;
+    }
+    const fx::FinishSet wanted = fx::finishesForFrame(composedFinishes_, controls);
+    for (SpecialisedProgram& s : specialised_) {
+        if (s.finishes != wanted)
+            continue;
+        if (s.program.state() == ffglex::BuildState::Building)
+            s.program.poll();  // never waits: only a driver that compiles in parallel leaves one building
+        return s.program.state() == ffglex::BuildState::Ready ? &s : nullptr;
+    }
+    return nullptr;
+}
+
 void FXBase::Clean()
 {
+    for (SpecialisedProgram& s : specialised_)
+        s.program.release();
+    specialised_.clear();
     inputGuard_.release();
     fields_.release();
     temporal_.release();
@@ -132,6 +245,7 @@ fields::FrameInputs FXBase::frameInputs(const FFGLTextureStruct& input, const Fr
     in.motionSens = valueOr(framework_.motionSens, in.motionSens);
     in.motionDecay = valueOr(framework_.motionDecay, in.motionDecay);
     in.inertia = valueOr(framework_.inertia, in.inertia);
+    in.studio3D = valueOr(framework_.studio3D, in.studio3D);
     return in;
 }
 
@@ -270,37 +384,31 @@ debris::DebrisInputs FXBase::debrisInputs(const FrameContext& frame) const
     return in;
 }
 
+// While the main pass draws, `shader` is the program it draws (the composed one or a specialised
+// form of it), so that an effect's hooks set their uniforms on the program in use.
 void FXBase::drawMainPass(const FrameContext& frame, const ffglex::RenderTarget* offscreen)
 {
+    SpecialisedProgram* const specialised = specialisedFor(frame);
+    if (specialised)
+        std::swap(shader, specialised->program);
+    mainPassText_ = specialised ? specialised->text : composedText_;
+
+    MainPassInputs in;
+    in.input = fields_.effectiveInput() ? fields_.effectiveInput() : frame.input->Handle;
+    in.maxU = frame.maxU;
+    in.maxV = frame.maxV;
+    in.inertiaPre = frame.inertiaPre;
+    in.finishes = specialised ? specialised->finishes : composedFinishes_;
+    if (offscreen)  // otherwise the viewport size the standard uniforms carry
+        in.resolution = {offscreen->width(), offscreen->height()};
+    in.beatClock = beatClock_.advance(barPhase);
+
     ffglex::ScopedProgramBinding program(shader.program());
     ffglex::ScopedTextureUnit unit0(kUnitInput);
-    ffglex::Scoped2DTextureBinding inputBinding(fields_.effectiveInput() ? fields_.effectiveInput() : frame.input->Handle);
-    shader.setInt("inputTexture", kUnitInput);
-    shader.setVec2("maxUV", frame.maxU, frame.maxV);
-    shader.setVec2("fieldTexel", fields_.fieldTexelX(), fields_.fieldTexelY());
-    if (offscreen)  // otherwise the viewport size the standard uniforms carry
-        shader.setVec2("resolution", static_cast<float>(offscreen->width()), static_cast<float>(offscreen->height()));
-
-    bindOnUnit(kUnitMask, fields_.maskField());
-    shader.setInt("maskField", kUnitMask);
-    shader.setFloat("beatClock", beatClock_.advance(barPhase));
-    if (motionAnalysis_) {
-        bindOnUnit(kUnitMotion, fields_.motionField());
-        shader.setInt("motionField", kUnitMotion);
-    }
-    bindOnUnit(kUnitPhysics, fields_.physField());
-    shader.setInt("physField", kUnitPhysics);
-    if (genericInertia_) {
-        if (frame.inertiaPre) {
-            bindOnUnit(kUnitInertia, fields_.inertiaField());
-            shader.setInt("inertiaField", kUnitInertia);
-        }
-        shader.setFloat("fxInertiaPre", frame.inertiaPre ? 1.0f : 0.0f);
-    }
-    if (motionControls_) {
-        bindOnUnit(kUnitReveal, fields_.revealField() ? fields_.revealField() : zeroTexture_);
-        shader.setInt("revealField", kUnitReveal);
-    }
+    ffglex::Scoped2DTextureBinding inputBinding(in.input);
+    if (specialised)  // the SDK set them on the composed program
+        SendUniforms(shader);
+    bindMainPassInputs(shader, in);
     temporal_.bindForMainPass(shader, hostTime);
 
     if (brand_)
@@ -312,7 +420,48 @@ void FXBase::drawMainPass(const FrameContext& frame, const ffglex::RenderTarget*
         BrandAfterDraw();
 
     temporal_.unbindMainPass();
-    for (GLuint unit : {kUnitPhysics, kUnitReveal, kUnitInertia, kUnitMotion, kUnitMask})
+    unbindMainPassInputs();
+    if (specialised)
+        std::swap(shader, specialised->program);
+}
+
+// Everything of the main pass but unit 0's texture, which the caller binds: uniforms, fields on
+// their units (the inertia field whenever the program can read it).
+void FXBase::bindMainPassInputs(ffglex::Shader& program, const MainPassInputs& in)
+{
+    program.setInt("inputTexture", kUnitInput);
+    program.setVec2("maxUV", in.maxU, in.maxV);
+    program.setVec2("fieldTexel", fields_.fieldTexelX(), fields_.fieldTexelY());
+    if (in.resolution.width > 0)
+        program.setVec2("resolution", static_cast<float>(in.resolution.width), static_cast<float>(in.resolution.height));
+
+    bindOnUnit(kUnitMask, fields_.maskField());
+    program.setInt("maskField", kUnitMask);
+    program.setFloat("beatClock", in.beatClock);
+    if (motionAnalysis_) {
+        bindOnUnit(kUnitMotion, fields_.motionField());
+        program.setInt("motionField", kUnitMotion);
+    }
+    bindOnUnit(kUnitPhysics, fields_.physField());
+    program.setInt("physField", kUnitPhysics);
+    bindOnUnit(kUnitSlope, fields_.slopeField());
+    program.setInt("fxSlopeField", kUnitSlope);
+    if (genericInertia_) {
+        if (in.finishes.inertiaField) {
+            bindOnUnit(kUnitInertia, fields_.inertiaField());
+            program.setInt("inertiaField", kUnitInertia);
+        }
+        program.setFloat("fxInertiaPre", in.inertiaPre ? 1.0f : 0.0f);
+    }
+    if (motionControls_) {
+        bindOnUnit(kUnitReveal, fields_.revealField() ? fields_.revealField() : zeroTexture_);
+        program.setInt("revealField", kUnitReveal);
+    }
+}
+
+void FXBase::unbindMainPassInputs()
+{
+    for (GLuint unit : {kUnitPhysics, kUnitReveal, kUnitInertia, kUnitMotion, kUnitSlope, kUnitMask})
         bindOnUnit(unit, 0);
     glActiveTexture(GL_TEXTURE0);  // the scoped unit-0 binding releases on unit 0
 }

@@ -1,5 +1,6 @@
 // Reloading the effect body while the effect runs (FX_SHADER_DIR, see BodyReload.h): the main,
-// state and pre-pass programs are rebuilt from the file's body on the frame after it changed.
+// state and pre-pass programs, and the main program's specialised forms, are rebuilt from the
+// file's body on the frame after it changed.
 // Only a body that builds all of them replaces the programs; otherwise the last good ones keep
 // drawing and the compiler's messages, with the lines of the body's file, go to the host's log.
 #include "ffgl/Dispatch.h"
@@ -36,6 +37,7 @@ std::string fragmentCompilerLog(const std::string& text)
 }  // namespace
 
 struct FXBase::BodyPrograms {
+    std::string mainText;  // composed, before the SDK's header
     ffglex::Shader main, state, pre;
     void release()
     {
@@ -61,7 +63,8 @@ bool FXBase::buildBodyPrograms(const std::string& body, BodyPrograms& programs, 
         failure = std::string(what) + ": " + fx::withBodyFileLines(fragmentCompilerLog(text), bodyReload_.fileName());
         return false;
     };
-    return build(programs.main, fx::composeMainText(marked, switches_), "main program") &&
+    programs.mainText = fx::composeMainText(marked, switches_);
+    return build(programs.main, programs.mainText, "main program") &&
            (!Temporal().settings().state || build(programs.state, fx::composeStateText(marked), "state program")) &&
            (!Temporal().settings().pre || build(programs.pre, fx::composePrePassText(marked), "pre-pass program"));
 }
@@ -83,6 +86,10 @@ bool FXBase::reloadBody()
     }
     shader.release();
     shader = std::move(programs.main);
+    SetFragmentShader(programs.mainText);
+    composedText_ = BuildFragmentText(GetFragmentShader());
+    mainPassText_ = composedText_;
+    rebuildSpecialisedPrograms();
     temporal_.replacePrograms(std::move(programs.state), std::move(programs.pre));
     ffgl::logToHost(("reloaded " + bodyReload_.path()).c_str());
     return true;

@@ -4,18 +4,27 @@
 // previous frame's colour stays while its alpha fades. Covers the whole storage area of the
 // input, but reads only its image (the part maxUV): beyond it the image's edge repeats, as if the
 // storage were the image's own size. The previous frame is as large as the target, so each
-// fragment reads its own texel.
+// fragment reads its own texel. Output 1 marks the pixel as changed since the previous frame
+// (luma, or 0.8 x alpha, by thr or more), which the motion history counts over each
+// neighbourhood: once per pixel here, rather than once for every neighbour there.
 in vec2 uv;
-out vec4 fragColor;
+layout(location = 0) out vec4 fragColor;
+layout(location = 1) out vec4 changeOut;
 uniform sampler2D inputTexture;
 uniform sampler2D prevTex;
 uniform vec2 maxUV;
 uniform float amin;
 uniform float warm;
+uniform float thr;
+
+const vec3 kLumaWeights = vec3(0.299, 0.587, 0.114);
 
 // Kept from frame to frame, so always finite and within half-float range: one bad frame must not
 // live on in this memory.
 vec4 storable(vec4 v) { return clamp(mix(v, vec4(0.0), equal(floatBitsToUint(v) & 0x7f800000u, uvec4(0x7f800000u))), -65504.0, 65504.0); }
+
+// The value the 8-bit target stores, so that the change is judged on what the next frame reads.
+vec4 asStored(vec4 v) { return roundEven(clamp(v, 0.0, 1.0) * 255.0) / 255.0; }
 
 void main()
 {
@@ -27,5 +36,8 @@ void main()
     // Straight colour from the current frame, or where its alpha has nearly vanished from the
     // previous one, or black.
     vec4 source = c.a > 0.02 ? c : p;
-    fragColor = storable(vec4(source.a > 1e-3 ? source.rgb * (a / source.a) : vec3(0.0), a));
+    vec4 stabilised = asStored(storable(vec4(source.a > 1e-3 ? source.rgb * (a / source.a) : vec3(0.0), a)));
+    fragColor = stabilised;
+    float change = max(abs(dot(stabilised.rgb, kLumaWeights) - dot(p.rgb, kLumaWeights)), 0.8 * abs(stabilised.a - p.a));
+    changeOut = vec4(change >= thr ? 1.0 : 0.0, 0.0, 0.0, 1.0);
 }

@@ -23,6 +23,10 @@ uniform vec4 echoAge;
 uniform int echoCount;
 uniform sampler2D preTex;
 uniform vec2 preTexel;
+// The slopes Studio 3D lights, made from the mask field in every frame that shows it and grown by
+// fxSurfacePad texels on every side (fields/SurfaceStage): the 2-texel slopes of the blurs
+// (0.65 large + 0.35 small) and of the luma. Only the framework's finish reads it.
+uniform sampler2D fxSlopeField;
 
 // ---- field and temporal access (positions in uv, clamped to the image)
 vec4 motionAt(vec2 p) { return texture(motionField, clamp(p, 0.0, 1.0)); }
@@ -230,6 +234,14 @@ void fxFieldSlopes(vec2 uv, out vec4 F, out vec2 gB, out vec2 gL, out vec2 gM)
     gM = vec2(dx.r, dy.r);
 }
 
+// The large blur 1.5 texels right and left of uv (x, y), and above and below it (z, w).
+vec4 fxLargeBlurAround(vec2 uv)
+{
+    vec2 e = fieldTexel * 1.5;
+    return vec4(field(uv + vec2(e.x, 0.0)).b, field(uv - vec2(e.x, 0.0)).b, field(uv + vec2(0.0, e.y)).b,
+                field(uv - vec2(0.0, e.y)).b);
+}
+
 // Volume shading normalised so that a flat surface keeps its colour exactly.
 vec3 vol3D(vec3 col, vec2 uv, float amt)
 {
@@ -317,22 +329,24 @@ vec2 inertiaP(vec2 p)
 }
 
 // ---- Studio 3D
-// A lit tube along the large blur's level line cb, just inside the outline.
-vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy)
+// rimTube3 in two steps, so that make3DPM can hand over what it has read already. The tube's
+// cross-section coordinate w at uv, where the large blur is b; the tube covers only w > 0.
+float fxRimCoverage(vec2 uv, float b, float width, float inset, float lumpy, out float nz)
 {
-    if (width <= 0.001)
-        return vec4(0.0);
     float hw = 0.05 + 0.14 * width;
     float cb = 0.5 + inset * 0.2;
     vec2 pp = uv * vec2(resolution.x / resolution.y, 1.0);
-    float nz = (fbm2(pp * 7.0 + vec2(0.0, time * 0.1)) - 0.5) * lumpy * 1.2;
-    float b = field(uv).b;
-    float w = 1.0 - abs(b - cb) / hw + nz;
-    if (w <= 0.0)
-        return vec4(0.0);
-    vec2 e = fieldTexel * 1.5;
-    float wx = abs(field(uv + vec2(e.x, 0.0)).b - cb) - abs(field(uv - vec2(e.x, 0.0)).b - cb);
-    float wy = abs(field(uv + vec2(0.0, e.y)).b - cb) - abs(field(uv - vec2(0.0, e.y)).b - cb);
+    nz = (fbm2(pp * 7.0 + vec2(0.0, time * 0.1)) - 0.5) * lumpy * 1.2;
+    return 1.0 - abs(b - cb) / hw + nz;
+}
+
+// The lit tube where it covers: `around` is fxLargeBlurAround(uv).
+vec4 fxRimShade(float w, float nz, vec4 around, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset)
+{
+    float hw = 0.05 + 0.14 * width;
+    float cb = 0.5 + inset * 0.2;
+    float wx = abs(around.x - cb) - abs(around.y - cb);
+    float wy = abs(around.z - cb) - abs(around.w - cb);
     float prof = sqrt(clamp(w, 0.0, 1.0));
     vec3 N = normalize(vec3(vec2(wx, wy) / hw * 5.0 / max(prof, 0.2) + vec2(nz) * 0.6, 1.0));
     vec3 Ld = normalize(vec3(-0.4, 0.6, 0.7));
@@ -344,20 +358,30 @@ vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, floa
     return vec4(col * al, al);
 }
 
-// The framework's Studio 3D finish: relit dome, tube edge in the effect's colour, drop and
-// contact shadows. Not clamped: the saturation lift may step slightly outside 0..1.
-vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow)
+// A lit tube along the large blur's level line cb, just inside the outline.
+vec4 rimTube3(vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, float inset, float lumpy)
 {
-    vec4 F;
-    vec2 gB, gL, gM;
-    fxFieldSlopes(uv, F, gB, gL, gM);
+    if (width <= 0.001)
+        return vec4(0.0);
+    float nz;
+    float w = fxRimCoverage(uv, field(uv).b, width, inset, lumpy, nz);
+    if (w <= 0.0)
+        return vec4(0.0);
+    return fxRimShade(w, nz, fxLargeBlurAround(uv), width, c0, c1, hi, gloss, inset);
+}
+
+// The Studio 3D finish from what it reads of the fields at uv: F = field(uv), the slopes of
+// fxFieldSlopes, the body velocity and fxLargeBlurAround.
+vec4 fxMake3DFrom(vec4 fx, vec2 uv, float relief, float edge, float shadow, vec4 F, vec2 gB, vec2 gL, vec2 velocity,
+                  vec4 around)
+{
     vec3 N = normalize(vec3(-(gB * 7.5 + gL * 2.2) * relief, 1.0));
 
     vec3 c = fxStraight(fx);
     float cm = max(c.r, max(c.g, c.b));
     vec3 hueC = cm > 1e-3 ? c / cm : vec3(1.0);
 
-    vec2 bv = bodyVel(uv) * 1.6;
+    vec2 bv = velocity * 1.6;
     vec3 Lk = normalize(vec3(-0.45 - 0.5 * bv.x, 0.62 - 0.5 * bv.y, 0.62));
     vec3 Lr = normalize(vec3(0.75, 0.25, -0.35));
     vec3 Lf = normalize(vec3(0.5, -0.3, 0.8));
@@ -380,17 +404,54 @@ vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow)
     lit = mix(vec3(y), lit, 1.18);
     vec4 r = vec4(mix(c, lit, clamp(relief * 1.1, 0.0, 1.0)) * fx.a, fx.a);
 
-    vec2 g = fieldGrad(uv, 2);
+    // The large blur's gradient (fieldGrad of channel 2), which points inwards.
+    vec2 e = fieldTexel * 1.5;
+    vec2 g = vec2(around.x - around.y, around.z - around.w) / (2.0 * e);
     vec2 inw = length(g) > 1e-3 ? normalize(g) * 0.015 : vec2(0.0);
     vec4 s4 = srcPM(uv + inw);
     vec3 tint = fx.a > 0.25 ? c : (s4.a > 1e-3 ? s4.rgb / s4.a : vec3(0.6));
-    vec4 rim = rimTube3(uv, edge, tint * 0.3, tint * 1.15 + 0.05, vec3(1.0), 0.9, 0.35, 0.55);
+    // rimTube3 with what is read already.
+    vec4 rim = vec4(0.0);
+    if (edge > 0.001) {
+        float nz;
+        float w = fxRimCoverage(uv, F.b, edge, 0.35, 0.55, nz);
+        if (w > 0.0)
+            rim = fxRimShade(w, nz, around, edge, tint * 0.3, tint * 1.15 + 0.05, vec3(1.0), 0.9, 0.35);
+    }
     vec4 res = over(rim, r);
 
     // Looking up and left for the body makes the shadow fall down and right, away from the key.
     float sh = smoothstep(0.05, 0.55, field(uv + vec2(-0.02, 0.032)).b) * 0.55
              + smoothstep(0.3, 0.6, field(uv + vec2(-0.004, 0.006)).b) * 0.35;
     return over(res, vec4(0.0, 0.0, 0.0, clamp(sh * shadow, 0.0, 0.9) * (1.0 - res.a)));
+}
+
+// The framework's Studio 3D finish: relit dome, tube edge in the effect's colour, drop and
+// contact shadows. Not clamped: the saturation lift may step slightly outside 0..1.
+vec4 make3DPM(vec4 fx, vec2 uv, float relief, float edge, float shadow)
+{
+    vec4 F;
+    vec2 gB, gL, gM;
+    fxFieldSlopes(uv, F, gB, gL, gM);
+    return fxMake3DFrom(fx, uv, relief, edge, shadow, F, gB, gL, bodyVel(uv), fxLargeBlurAround(uv));
+}
+
+// make3DPM as the wrapper applies it, with the height and luma slopes from the slope texture: the
+// same values in 1 read rather than 4. (The large blur's neighbours stay direct reads: the tint's
+// direction is normalised from their small differences, where any other rounding would show.)
+const float fxSurfacePad = 4.0;
+vec2 fxSurfaceUV(vec2 p)
+{
+    vec2 pad = fxSurfacePad * fieldTexel;
+    return (p + pad) / (1.0 + 2.0 * pad);
+}
+
+vec4 fxStudio3D(vec4 fx, vec2 uv, float relief, float edge, float shadow)
+{
+    vec4 F = field(uv);
+    vec4 slopes = texture(fxSlopeField, fxSurfaceUV(uv));
+    return fxMake3DFrom(fx, uv, relief, edge, shadow, F, slopes.xy, slopes.zw * step(0.2, F.r), bodyVel(uv),
+                        fxLargeBlurAround(uv));
 }
 
 // ---- overlays

@@ -1,5 +1,32 @@
 
 // ---------------------------------------------------------------- framework main
+#if FX_GENERIC_INERTIA
+// The composed program holds both forms of the inertia low-pass; a specialised program of it
+// defines the one it leaves out as 0 in front of the text.
+#ifndef FX_INERTIA_TAPS
+#define FX_INERTIA_TAPS 1
+#endif
+#ifndef FX_INERTIA_FIELD
+#define FX_INERTIA_FIELD 1
+#endif
+
+// Large outputs: the low-pass was made once this frame at field resolution.
+vec2 fxInertiaFromField(vec2 uv0) { return texture(inertiaField, clamp(uv0, 0.0, 1.0)).rg; }
+
+// 9-tap golden-angle low-pass of the spring displacement (centre weighted 2).
+vec2 fxInertiaFromTaps(vec2 uv0)
+{
+    vec2 Dm = 2.0 * inertiaD(uv0);
+    for (int k = 1; k < 9; ++k) {
+        float angle = 2.39996 * float(k);
+        float radius = 0.04 * sqrt(float(k) / 8.0);
+        vec2 offset = vec2(cos(angle) * radius * resolution.y / resolution.x, sin(angle) * radius);
+        Dm += inertiaD(uv0 + offset);
+    }
+    return Dm / 10.0;
+}
+#endif
+
 // Runs the effect body (fxMainVek) between the framework's finishes.
 void main()
 {
@@ -8,21 +35,17 @@ void main()
     fxUV0 = i_uv;
 #if FX_GENERIC_INERTIA
     if (Inertia > 0.0) {
+#if FX_INERTIA_TAPS && FX_INERTIA_FIELD
         vec2 Dm;
-        if (fxInertiaPre > 0.5) {
-            // Large outputs: the low-pass was made once this frame at field resolution.
-            Dm = texture(inertiaField, clamp(uv0, 0.0, 1.0)).rg;
-        } else {
-            // 9-tap golden-angle low-pass of the spring displacement (centre weighted 2).
-            Dm = 2.0 * inertiaD(uv0);
-            for (int k = 1; k < 9; ++k) {
-                float angle = 2.39996 * float(k);
-                float radius = 0.04 * sqrt(float(k) / 8.0);
-                vec2 offset = vec2(cos(angle) * radius * resolution.y / resolution.x, sin(angle) * radius);
-                Dm += inertiaD(uv0 + offset);
-            }
-            Dm /= 10.0;
-        }
+        if (fxInertiaPre > 0.5)
+            Dm = fxInertiaFromField(uv0);
+        else
+            Dm = fxInertiaFromTaps(uv0);
+#elif FX_INERTIA_FIELD
+        vec2 Dm = fxInertiaFromField(uv0);
+#else
+        vec2 Dm = fxInertiaFromTaps(uv0);
+#endif
         float dl = length(Dm);
         if (dl > 0.02)
             Dm *= 0.02 / dl;
@@ -34,7 +57,7 @@ void main()
     fxMainVek();
 #if FX_MAKE_3D
     if (Studio_3D > 0.001)
-        fragColor = make3DPM(fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7);
+        fragColor = fxStudio3D(fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7);
 #endif
 #if FX_MOTION_REVEAL
     if (Motion_Mode > 0.5 && Motion > 0.001) {

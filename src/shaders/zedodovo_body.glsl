@@ -77,16 +77,18 @@ vec2 vor(vec2 q)
     return vec2(d1, d2);
 }
 
-// Volume shading, blend with the untouched pixel by Mix (colour and alpha), premultiply, guard.
-// uv is the pixel's own position (uv0 of SETUP), where its untouched colour and its shading live.
-vec4 finish(vec3 col, float alpha, vec2 uv)
+// Volume shading, blend with the untouched pixel o = srcPM(uv) by Mix (colour and alpha),
+// premultiply, guard. uv is the pixel's own position (uv0 of SETUP), where its untouched colour and
+// its shading live; a caller that has read o already (s4 of SETUP) hands it over.
+vec4 finishFrom(vec3 col, float alpha, vec2 uv, vec4 o)
 {
-    vec4 o = srcPM(uv);
     vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3(0.0);
     vec3 c = mix(orig, clamp(vol3D(clamp(col, 0.0, 1.0), uv, Volume_3D), 0.0, 1.0), Mix);
     float aa = mix(o.a, clamp(alpha, 0.0, 1.0), Mix);
     return safePM(vec4(c * aa, aa));
 }
+
+vec4 finish(vec3 col, float alpha, vec2 uv) { return finishFrom(col, alpha, uv, srcPM(uv)); }
 // ---------------------------------------------------------------- end DUZA helpers
 
 // ZedoDovo: square blocks that, tick by tick, turn into pixelated, hue-rotated copies of nearby
@@ -103,11 +105,12 @@ void main()
         // The source offset changes only every second tick.
         vec2 mv = (hash22(bid * 1.3 + floor(t * 0.5)) - 0.5) * Smear * 0.15;
         vec2 q = floor((uv + mv) * resolution / 8.0) * 8.0 / resolution;
-        vec3 hv = rgb2hsv(S(q));
+        vec4 sq = srcPM(q);
+        vec3 hv = rgb2hsv(fxStraight(sq));
         hv.x = fract(hv.x + Hue_Shift * h.y);
         hv.y = min(1.0, hv.y * 1.5 + 0.2);
         col = hsv2rgb(hv);
-        al = srcPM(q).a;
+        al = sq.a;
     }
-    fragColor = finish(col, al, uv0);
+    fragColor = finishFrom(col, al, uv0, s4);
 }

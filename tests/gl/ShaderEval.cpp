@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "HostGL.h"
+#include "fields/SurfaceStage.h"
 #include "glsl/Embedded.h"
 #include "support/GLTestSupport.h"
 
@@ -94,12 +95,66 @@ void unbindSamplers(const EvalInputs& inputs)
     glActiveTexture(GL_TEXTURE0);
 }
 
+GLuint samplerTexture(const EvalInputs& inputs, const std::string& name)
+{
+    for (const SamplerInput& s : inputs.samplers)
+        if (s.name == name)
+            return s.texture;
+    return 0;
+}
+
+// The slope texture the wrapper's Studio 3D reads, made by the framework's own stage from the mask
+// field the inputs bind.
+class SurfaceFields {
+public:
+    explicit SurfaceFields(const EvalInputs& inputs)
+    {
+        const GLuint mask = samplerTexture(inputs, "maskField");
+        if (!mask)
+            return;
+        GLint w = 0, h = 0;
+        glBindTexture(GL_TEXTURE_2D, mask);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        made_ = quad_.initialise() && stage_.buildProgram() && stage_.createTargets({w, h});
+        if (made_)
+            stage_.run(mask, quad_);
+    }
+
+    void bind(GLuint program) const
+    {
+        if (!made_)
+            return;
+        glActiveTexture(GL_TEXTURE0 + kUnit);
+        glBindTexture(GL_TEXTURE_2D, stage_.slopeField());
+        glUniform1i(glGetUniformLocation(program, "fxSlopeField"), kUnit);
+        glActiveTexture(GL_TEXTURE0);
+    }
+
+    void release()
+    {
+        glActiveTexture(GL_TEXTURE0 + kUnit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
+        stage_.release();
+        quad_.release();
+    }
+
+private:
+    static constexpr int kUnit = 2;  // the main pass's
+    fields::SurfaceStage stage_;
+    ffglex::ScreenQuad quad_;
+    bool made_ = false;
+};
+
 // Output 0 holds what the wrapper hands on, output 1 what the body computed (evaluation bodies
 // write it; other programs leave it alone).
 std::vector<Vec4> drawIntoFloatTarget(GLuint program, const EvalInputs& inputs, int width, int height, bool afterWrapper)
 {
     const size_t count = static_cast<size_t>(width) * height;
     const std::vector<float> unset(count * 4, -1.f);
+    SurfaceFields surface(inputs);
     GLuint targets[2] = {makeFloatTexture(width, height, unset), makeFloatTexture(width, height, unset)};
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
@@ -111,11 +166,13 @@ std::vector<Vec4> drawIntoFloatTarget(GLuint program, const EvalInputs& inputs, 
     glViewport(0, 0, width, height);
     glUseProgram(program);
     setInputs(program, inputs);
+    surface.bind(program);
     glBindVertexArray(quadVertexArray());
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
     glUseProgram(0);
     unbindSamplers(inputs);
+    surface.release();
     glReadBuffer(afterWrapper ? GL_COLOR_ATTACHMENT0 : GL_COLOR_ATTACHMENT1);
     std::vector<float> pixels = readPixelsFloat(fbo, 0, 0, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -1,0 +1,33 @@
+#pragma once
+// The slope texture of Studio 3D: the mask field's height and luma slopes at every field texel,
+// grown by a margin, so that the lighting reads per pixel one filtered value where it read four
+// (see field_surface.glsl). Made from the mask field after the mask stage, in the frames that show
+// Studio 3D.
+#include "fields/FieldTypes.h"
+#include "gpu/RenderTarget.h"
+#include "gpu/ScreenQuad.h"
+#include "gpu/Shader.h"
+
+namespace fields {
+
+class SurfaceStage {
+public:
+    // Texels added on every side: more than the farthest offset a read takes (2 texels), so that
+    // the outermost texels hold what any position outside the image reads.
+    static constexpr int kPad = 4;
+
+    bool buildProgram();
+    // For a field of this size.
+    bool createTargets(const FieldSize& fieldSize);
+    void run(GLuint maskField, const ffglex::ScreenQuad& quad);
+
+    GLuint slopeField() const { return slopes_.texture(); }
+
+    void release();
+
+private:
+    ffglex::Shader program_;
+    ffglex::RenderTarget slopes_;
+};
+
+}  // namespace fields
