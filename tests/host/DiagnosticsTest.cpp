@@ -20,6 +20,7 @@
 
 #include "GeneratedClip.h"
 #include "HostTestSupport.h"
+#include "support/TempFolder.h"
 
 namespace hosttest {
 namespace {
@@ -74,6 +75,7 @@ std::string readText(const fs::path& path)
     return text.str();
 }
 
+// Lines without their newlines, an unfinished last one included.
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -88,9 +90,7 @@ protected:
     void SetUp() override
     {
         PluginTest::SetUp();
-        char pattern[] = "/tmp/zd-diagnostics-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        root_ = pattern;
+        ASSERT_TRUE(temp_.made());
     }
 
     void TearDown() override
@@ -103,7 +103,6 @@ protected:
         copy_.reset();
         unsetenv("FX_PASS_TIMES");
         unsetenv("XDG_DOCUMENTS_DIR");
-        fs::remove_all(root_);
         PluginTest::TearDown();
     }
 
@@ -140,7 +139,8 @@ protected:
         return output;
     }
 
-    std::string root_;
+    const zdtest::TempFolder temp_{"zd-diagnostics"};
+    const std::string root_ = temp_.path();
     std::unique_ptr<host::PluginLibrary> copy_;
     std::vector<std::unique_ptr<host::PluginInstance>> measured_;
 };

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "HostTestSupport.h"
+#include "support/TempFolder.h"
 
 namespace hosttest {
 namespace {
@@ -66,15 +67,12 @@ protected:
     void SetUp() override
     {
         LibraryTest<LibraryPath>::SetUp();
-        char pattern[] = "/tmp/zd-shaders-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        folder_ = pattern;
+        ASSERT_TRUE(temp_.made());
     }
     void TearDown() override
     {
         LibraryTest<LibraryPath>::TearDown();
         unsetenv("FX_SHADER_DIR");
-        fs::remove_all(folder_);
     }
 
 public:
@@ -97,7 +95,8 @@ public:
 
     host::Image frame(host::PluginInstance& instance) { return this->renderFrame(instance, opaqueImage(32, 24)); }
 
-    std::string folder_;
+    const zdtest::TempFolder temp_{"zd-shaders"};
+    const std::string folder_ = temp_.path();
 };
 
 bool allPixels(const host::Image& image, uint8_t r, uint8_t g, uint8_t b)

@@ -14,6 +14,7 @@
 #include "FfmpegSource.h"
 #include "GeneratedClip.h"
 #include "Image.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -30,14 +31,11 @@ class LiveWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zd-live-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        folder_ = pattern;
+        ASSERT_TRUE(temp_.made());
     }
     void TearDown() override
     {
         unsetenv("FX_SHADER_DIR");
-        fs::remove_all(folder_);
     }
 
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
@@ -92,7 +90,8 @@ protected:
         return image;
     }
 
-    std::string folder_;
+    const zdtest::TempFolder temp_{"zd-live"};
+    const std::string folder_ = temp_.path();
 };
 
 int largestDifference(const host::Image& a, const host::Image& b)

@@ -15,16 +15,11 @@
 #include "gpu/GLLoader.h"
 #include "support/DiagFakes.h"
 #include "support/EglContexts.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start + 1));
-    return lines;
-}
+using zdtest::linesOf;
 
 TEST(Locks, PassTimingTotalsOfInstancesOnSeveralThreadsShareOneFrameCount)
 {

@@ -23,6 +23,7 @@
 #include "gpu/TargetPool.h"
 #include "support/EglContexts.h"
 #include "support/InProcessHost.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -114,9 +115,7 @@ class RenderThreads : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zd-threads-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        root_ = pattern;
+        ASSERT_TRUE(temp_.made());
         fs::create_directories(root_ / "VekFX");
         setenv("XDG_DOCUMENTS_DIR", root_.c_str(), 1);
         setenv("FX_PERF", "1", 1);
@@ -125,9 +124,9 @@ protected:
     {
         unsetenv("FX_PERF");
         unsetenv("XDG_DOCUMENTS_DIR");
-        fs::remove_all(root_);
     }
-    fs::path root_;
+    const zdtest::TempFolder temp_{"zd-threads"};
+    const fs::path root_ = temp_.path();
 };
 
 TEST_F(RenderThreads, ThreadsWithTheirOwnContextsMakeRenderResizeAndFreeInstancesAtOnce)

@@ -7,6 +7,7 @@
 
 #include "fx/BodyLines.h"
 #include "fx/BodyReload.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -16,20 +17,18 @@ class BodyReloadTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zd-reload-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        folder_ = pattern;
+        ASSERT_TRUE(temp_.made());
     }
     void TearDown() override
     {
         unsetenv("FX_SHADER_DIR");
-        fs::remove_all(folder_);
     }
     void write(const std::string& text)
     {
         std::ofstream(fs::path(folder_) / "body.glsl", std::ios::binary | std::ios::trunc) << text;
     }
-    std::string folder_;
+    const zdtest::TempFolder temp_{"zd-reload"};
+    const std::string folder_ = temp_.path();
 };
 
 TEST_F(BodyReloadTest, HandsOutAChangedFileAtMostEveryLookInterval)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -52,11 +53,8 @@ class DocumentsFolders : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zd-documents-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        root_ = pattern;
+        ASSERT_TRUE(temp_.made());
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
 
     static void writeFile(const std::filesystem::path& path, const std::string& text)
     {
@@ -64,7 +62,8 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    std::string root_;
+    const zdtest::TempFolder temp_{"zd-documents"};
+    const std::string root_ = temp_.path();
 };
 
 TEST_P(DocumentsFolders, CandidateFolder)

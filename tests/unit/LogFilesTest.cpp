@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -33,11 +34,8 @@ class LogFiles : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zd-logfiles-XXXXXX";
-        ASSERT_TRUE(mkdtemp(pattern));
-        root_ = pattern;
+        ASSERT_TRUE(temp_.made());
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     // The append, on another thread, must come back within a second; a writer stuck on a pipe is
     // released by opening the pipe for reading, so the test ends either way.
@@ -54,7 +52,8 @@ protected:
         return append.get();
     }
 
-    fs::path root_;
+    const zdtest::TempFolder temp_{"zd-logfiles"};
+    const fs::path root_ = temp_.path();
 };
 
 TEST_F(LogFiles, ARegularFileIsMadeAndAppendedTo)

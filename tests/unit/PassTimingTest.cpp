@@ -11,6 +11,7 @@
 #include "diag/InstanceDiagnostics.h"
 #include "diag/PassTiming.h"
 #include "support/DiagFakes.h"
+#include "support/TempFolder.h"
 
 using diag::Group;
 using diag::kGroupCount;
@@ -19,13 +20,7 @@ using zdtest::FakeDiagnosticsWorld;
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start + 1));
-    return lines;
-}
+using zdtest::linesOf;
 
 class PassTimingTest : public testing::Test {
 protected:
