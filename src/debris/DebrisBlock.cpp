@@ -7,6 +7,7 @@
 #include "fields/FieldPass.h"
 #include "glsl/Embedded.h"
 #include "gpu/ScopedBindings.h"
+#include "gpu/ShaderText.h"
 
 namespace debris {
 namespace {
@@ -31,8 +32,7 @@ enum LookUnit : int {
 // The tiles' vertex text drawing the tiles that no piece reaches.
 std::string withUnlistedTiles(const std::string& tilesVertex)
 {
-    const size_t afterVersion = tilesVertex.find('\n') + 1;
-    return tilesVertex.substr(0, afterVersion) + "#define FX_DEBRIS_UNLISTED\n" + tilesVertex.substr(afterVersion);
+    return ffglex::withLinesAfterVersion(tilesVertex, "#define FX_DEBRIS_UNLISTED\n");
 }
 
 GLint currentDrawFramebuffer()

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gpu/ShaderText.h"
+
 namespace debris {
 
 RenderVariant renderVariant(const MaterialPreset& m)
@@ -13,9 +15,8 @@ RenderVariant renderVariant(const MaterialPreset& m)
 
 std::string withVariant(const std::string& text, RenderVariant variant)
 {
-    const size_t afterVersion = text.find('\n') + 1;
-    return text.substr(0, afterVersion) + "#define FX_DEBRIS_SHAPE " + std::to_string(variant.shape) +
-           "\n#define FX_DEBRIS_LIT " + (variant.lit ? "1" : "0") + "\n" + text.substr(afterVersion);
+    return ffglex::withLinesAfterVersion(text, "#define FX_DEBRIS_SHAPE " + std::to_string(variant.shape) +
+                                                   "\n#define FX_DEBRIS_LIT " + (variant.lit ? "1" : "0") + "\n");
 }
 
 bool RenderPrograms::build(const std::string& vertex, const std::string& fragment)

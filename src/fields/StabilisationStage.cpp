@@ -2,6 +2,7 @@
 
 #include "fields/FieldPass.h"
 #include "glsl/Embedded.h"
+#include "gpu/ShaderText.h"
 
 namespace fields {
 
@@ -9,19 +10,24 @@ bool StabilisationStage::buildProgram(const StageConfig& config)
 {
     if (config.motionControls)
         history_.requestProgram();
-    return program_.build(glsl::common_vs, glsl::field_stabilise);
+    return program_.build(glsl::common_vs, glsl::field_stabilise) &&
+           sameSizeProgram_.build(glsl::common_vs,
+                                  ffglex::withLinesAfterVersion(glsl::field_stabilise, "#define FX_STABILISE_SAME_SIZE\n"));
 }
 
 void StabilisationStage::warmUp(GLuint standIn, const ffglex::ScreenQuad& quad)
 {
     ffglex::RenderTarget pixel[2];
     DualTargetFramebuffer outputs;
-    if (program_.isCompiled() && pixel[0].create(1, 1, GL_RGBA8) && pixel[1].create(1, 1, GL_RGBA8) &&
-        outputs.create(pixel[0], pixel[1])) {
-        FieldPass pass(outputs.framebuffer(), 1, 1, program_, {standIn, standIn});
-        program_.setInt("inputTexture", 0);
-        program_.setInt("prevTex", 1);
-        quad.draw();
+    if (pixel[0].create(1, 1, GL_RGBA8) && pixel[1].create(1, 1, GL_RGBA8) && outputs.create(pixel[0], pixel[1])) {
+        for (ffglex::Shader* program : {&program_, &sameSizeProgram_}) {
+            if (!program->isCompiled())
+                continue;
+            FieldPass pass(outputs.framebuffer(), 1, 1, *program, {standIn, standIn});
+            program->setInt("inputTexture", 0);
+            program->setInt("prevTex", 1);
+            quad.draw();
+        }
     }
     outputs.release();
     pixel[0].release();
@@ -45,7 +51,7 @@ GLuint StabilisationStage::run(const FrameInputs& in, const StageConfig& config,
         return in.input->Handle;
     const bool historyReady = motionOn && prepareHistory(size);
 
-    stabilisationPass(in.input->Handle, in.maxU, in.maxV, amin, in.motionSens, quad);
+    stabilisationPass(*in.input, in.maxU, in.maxV, amin, in.motionSens, quad);
     if (historyReady)
         history_.run(changes_.texture(), in.maxU, in.maxV, warm_.done(), decay, quad);
     return pair_.current().texture();
@@ -95,19 +101,27 @@ bool StabilisationStage::prepareHistory(const FieldSize& size)
     return history_.programReady() && history_.ensureTargets(size);
 }
 
-void StabilisationStage::stabilisationPass(GLuint input, float maxU, float maxV, float amin, float motionSens,
-                                           const ffglex::ScreenQuad& quad)
+// The target has the input's storage size unless Render Scale made it smaller.
+ffglex::Shader& StabilisationStage::programFor(GLuint inputWidth, GLuint inputHeight)
+{
+    const bool sameSize = static_cast<GLuint>(size_.width) == inputWidth && static_cast<GLuint>(size_.height) == inputHeight;
+    return sameSize && sameSizeProgram_.isCompiled() ? sameSizeProgram_ : program_;
+}
+
+void StabilisationStage::stabilisationPass(const FFGLTextureStruct& input, float maxU, float maxV, float amin,
+                                           float motionSens, const ffglex::ScreenQuad& quad)
 {
     {
+        ffglex::Shader& program = programFor(input.HardwareWidth, input.HardwareHeight);
         const DualTargetFramebuffer& outputs = outputs_[1 - pair_.index()];
-        FieldPass pass(outputs.framebuffer(), outputs.width(), outputs.height(), program_,
-                       {input, pair_.current().texture()});
-        program_.setInt("inputTexture", 0);
-        program_.setInt("prevTex", 1);
-        program_.setVec2("maxUV", maxU, maxV);
-        program_.setFloat("amin", amin);
-        program_.setFloat("warm", warm_.flag());
-        program_.setFloat("thr", historyThreshold(motionSens));
+        FieldPass pass(outputs.framebuffer(), outputs.width(), outputs.height(), program,
+                       {input.Handle, pair_.current().texture()});
+        program.setInt("inputTexture", 0);
+        program.setInt("prevTex", 1);
+        program.setVec2("maxUV", maxU, maxV);
+        program.setFloat("amin", amin);
+        program.setFloat("warm", warm_.flag());
+        program.setFloat("thr", historyThreshold(motionSens));
         quad.draw();
     }
     pair_.flip();
@@ -117,6 +131,7 @@ void StabilisationStage::stabilisationPass(GLuint input, float maxU, float maxV,
 void StabilisationStage::release()
 {
     program_.release();
+    sameSizeProgram_.release();
     releaseTargets();
     size_ = {};
     activeLastFrame_ = false;

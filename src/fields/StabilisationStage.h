@@ -34,10 +34,13 @@ private:
     bool ensureTargets(const FieldSize& size);
     void releaseTargets();
     bool prepareHistory(const FieldSize& size);
-    void stabilisationPass(GLuint input, float maxU, float maxV, float amin, float motionSens,
+    void stabilisationPass(const FFGLTextureStruct& input, float maxU, float maxV, float amin, float motionSens,
                            const ffglex::ScreenQuad& quad);
 
-    ffglex::Shader program_;
+    ffglex::Shader& programFor(GLuint inputWidth, GLuint inputHeight);
+
+    ffglex::Shader program_;          // reads the input filtered, at any size
+    ffglex::Shader sameSizeProgram_;  // for a target of the input's storage size: one fetch
     TargetPair pair_;
     ffglex::RenderTarget changes_;               // this frame's change marks (r)
     DualTargetFramebuffer outputs_[2];           // pair slot n and the change marks

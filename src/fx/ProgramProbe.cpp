@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "gpu/ShaderText.h"
+
 namespace fx {
 namespace {
 
@@ -141,10 +143,7 @@ std::string readCountingText(const std::string& programText)
     const size_t main = text.rfind("void main()");
     if (main != std::string::npos)
         text.replace(main, 11, "void fxCountedMain()");
-    const size_t lineEnd = text.find('\n');
-    const size_t afterVersion = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
-    text.insert(afterVersion, kCounter);
-    return text + kCountingMain;
+    return ffglex::withLinesAfterVersion(text, kCounter) + kCountingMain;
 }
 
 void copyUniforms(GLuint from, GLuint to)

@@ -1,5 +1,6 @@
 #include "FieldTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -230,7 +231,16 @@ TEST_F(FieldMaskTest, StabilisedCopyCoversTheStorageAtTheScaledSizeLimit)
     const Case cases[] = {{1.0f, 64, 36, 64, 32}, {0.5f, 32, 18, 32, 18}};
     start();
     in_.edgeSmooth = 0.8f;
-    setInput(greyImage(40, 20, 200), 40, 20, 64, 32);
+    // A grey ramp of 4 levels a texel across a 40 x 20 image in a 64 x 32 storage.
+    constexpr int kImageW = 40, kStorageW = 64;
+    std::vector<uint8_t> ramp = greyImage(kImageW, 20, 0);
+    for (size_t i = 0; i < ramp.size(); i += 4)
+        std::fill_n(&ramp[i], 3, static_cast<uint8_t>(40 + 4 * (i / 4 % kImageW)));
+    setInput(ramp, kImageW, 20, kStorageW, 32);
+    glBindTexture(GL_TEXTURE_2D, input_.Handle);  // filtered, as hosts hand inputs over
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.renderScale);
         in_.renderScale = c.renderScale;
@@ -240,7 +250,15 @@ TEST_F(FieldMaskTest, StabilisedCopyCoversTheStorageAtTheScaledSizeLimit)
         const fields::FieldSize size = textureSize(fields_.effectiveInput());
         EXPECT_EQ(size.width, c.w);
         EXPECT_EQ(size.height, c.h);
-        EXPECT_NEAR(maskAtCentre(fields_)[3], 200 / 255.0f, 2e-3f) << "addressed like the host texture";
+        EXPECT_NEAR(maskAtCentre(fields_)[3], 118 / 255.0f, 2e-3f) << "addressed like the host texture";
+        // Each texel holds the ramp filtered at its centre, kept half a texel inside the image;
+        // beyond the image it repeats the image's last texel.
+        const int lastInside = static_cast<int>(std::ceil(static_cast<double>(kImageW) * c.w / kStorageW)) - 1;
+        for (int x = 0; x < c.w; ++x) {
+            const double centre = (std::min(x, lastInside) + 0.5) / c.w * kStorageW - 0.5;
+            const double expected = (40 + 4 * std::clamp(centre, 0.0, kImageW - 1.0)) / 255;
+            EXPECT_NEAR(readTexel(fields_.effectiveInput(), x, 5)[0], expected, 1.5 / 255) << "texel " << x;
+        }
     }
 }
 

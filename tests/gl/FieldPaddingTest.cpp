@@ -14,11 +14,12 @@ constexpr int kStorageWidth = 32, kStorageHeight = 32;
 
 // Linear filtering, as hosts hand inputs over; the padding beyond the image (if the storage is
 // larger) is opaque white.
-GLuint paddedTexture(const std::vector<uint8_t>& rgba, int storageW, int storageH)
+GLuint paddedTexture(const std::vector<uint8_t>& rgba, int storageW, int storageH, int imageW = kWidth,
+                     int imageH = kHeight)
 {
     std::vector<uint8_t> storage(static_cast<size_t>(storageW) * storageH * 4, 255);
-    for (int y = 0; y < kHeight; ++y)
-        std::copy_n(&rgba[static_cast<size_t>(y) * kWidth * 4], kWidth * 4, &storage[static_cast<size_t>(y) * storageW * 4]);
+    for (int y = 0; y < imageH; ++y)
+        std::copy_n(&rgba[static_cast<size_t>(y) * imageW * 4], imageW * 4, &storage[static_cast<size_t>(y) * storageW * 4]);
     GLuint texture = zdtest::makeTexture(storage, storageW, storageH);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -103,6 +104,59 @@ TEST_F(FieldPaddingTest, FieldsOfAPaddedInputAreThoseOfTheExactImage)
         fields_.release();
         in_.input = nullptr;
     }
+}
+
+// A host may keep its storage and narrow the image inside it. The texels the image gives up still
+// hold its earlier picture; the motion history must not count them as changed along the new
+// edge: the stage then holds what a stage that had the narrow image from the start holds.
+TEST_F(FieldPaddingTest, AnImageThatNarrowsInItsStorageMarksNoChangeBeyondItsNewEdge)
+{
+    constexpr int kWideW = kStorageWidth, kNarrowW = kWidth;
+    // Dark up to the narrow image's edge, white beyond it: leaving the white behind is no change.
+    auto picture = [](int w, int frame) {
+        std::vector<uint8_t> rgba = discImage(w, kHeight, {{6.0f + 2.0f * frame, 8.0f, 4.0f}});
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+                if (x >= kNarrowW)
+                    std::fill_n(p, 4, 255);
+                p[3] = 255;
+            }
+        return rgba;
+    };
+    fields::AnalysisFields narrowFromStart;
+    ASSERT_TRUE(narrowFromStart.buildLeadingPrograms(config_) && narrowFromStart.buildTrailingPrograms(config_));
+    ASSERT_TRUE(narrowFromStart.ensureTargets(fields::fieldSizeFor(kViewportWidth, kViewportHeight), config_));
+    start();
+    in_.scope = 0.0f;
+    in_.motionMode = 1.0f;
+    in_.motion = 1.0f;
+    for (int frame = 0; frame < 6; ++frame) {
+        const bool narrowed = frame >= 3;
+        const int imageW = narrowed ? kNarrowW : kWideW;
+        FFGLTextureStruct narrowing{static_cast<GLuint>(imageW), kHeight, kStorageWidth, kHeight,
+                                    paddedTexture(picture(imageW, frame), kStorageWidth, kHeight, imageW, kHeight)};
+        FFGLTextureStruct narrow{kNarrowW, kHeight, kStorageWidth, kHeight,
+                                 paddedTexture(picture(kNarrowW, frame), kStorageWidth, kHeight, kNarrowW, kHeight)};
+        in_.input = &narrowing;
+        in_.maxU = static_cast<float>(imageW) / kStorageWidth;
+        in_.maxV = 1.0f;
+        fields::FrameInputs narrowIn = in_;
+        narrowIn.input = &narrow;
+        narrowIn.maxU = static_cast<float>(kNarrowW) / kStorageWidth;
+        fields_.run(in_, config_, inertiaPre_, quad_);
+        narrowFromStart.run(narrowIn, config_, inertiaPre_, quad_);
+        in_.hostTime += timeStep_;
+        glDeleteTextures(1, &narrowing.Handle);
+        glDeleteTextures(1, &narrow.Handle);
+        if (narrowed) {
+            SCOPED_TRACE(frame);
+            EXPECT_LT(largestDifference(fields_.revealField(), narrowFromStart.revealField(), kNarrowW, kHeight), 2e-3f);
+            EXPECT_LT(largestDifference(fields_.effectiveInput(), narrowFromStart.effectiveInput(), kNarrowW, kHeight), 2e-3f);
+        }
+    }
+    narrowFromStart.release();
+    in_.input = nullptr;
 }
 
 }  // namespace
