@@ -52,7 +52,19 @@ float largestDifference(GLuint a, GLuint b, int width, int height)
     return worst;
 }
 
-class FieldPaddingTest : public FieldTest {};
+class FieldPaddingTest : public FieldTest {
+protected:
+    // One frame of the fixture's stage and of `other`, each on its own input, whose textures
+    // are then deleted.
+    void frameSideBySide(fields::AnalysisFields& other, const fields::FrameInputs& otherIn)
+    {
+        fields_.run(in_, config_, inertiaPre_, quad_);
+        other.run(otherIn, config_, inertiaPre_, quad_);
+        in_.hostTime += timeStep_;
+        glDeleteTextures(1, &in_.input->Handle);
+        glDeleteTextures(1, &otherIn.input->Handle);
+    }
+};
 
 TEST_F(FieldPaddingTest, FieldsOfAPaddedInputAreThoseOfTheExactImage)
 {
@@ -84,11 +96,7 @@ TEST_F(FieldPaddingTest, FieldsOfAPaddedInputAreThoseOfTheExactImage)
             paddedIn.input = &paddedRecord;
             paddedIn.maxU = static_cast<float>(kWidth) / kStorageWidth;
             paddedIn.maxV = static_cast<float>(kHeight) / kStorageHeight;
-            fields_.run(in_, config_, inertiaPre_, quad_);
-            padded.run(paddedIn, config_, inertiaPre_, quad_);
-            in_.hostTime += timeStep_;
-            glDeleteTextures(1, &paddedRecord.Handle);
-            glDeleteTextures(1, &exactRecord.Handle);
+            frameSideBySide(padded, paddedIn);
         }
         const int fieldW = 480, fieldH = fields::fieldSizeFor(kViewportWidth, kViewportHeight).height;
         EXPECT_LT(largestDifference(fields_.maskField(), padded.maskField(), fieldW, fieldH), 2e-3f) << "mask field";
@@ -144,11 +152,7 @@ TEST_F(FieldPaddingTest, AnImageThatNarrowsInItsStorageMarksNoChangeBeyondItsNew
         fields::FrameInputs narrowIn = in_;
         narrowIn.input = &narrow;
         narrowIn.maxU = static_cast<float>(kNarrowW) / kStorageWidth;
-        fields_.run(in_, config_, inertiaPre_, quad_);
-        narrowFromStart.run(narrowIn, config_, inertiaPre_, quad_);
-        in_.hostTime += timeStep_;
-        glDeleteTextures(1, &narrowing.Handle);
-        glDeleteTextures(1, &narrow.Handle);
+        frameSideBySide(narrowFromStart, narrowIn);
         if (narrowed) {
             SCOPED_TRACE(frame);
             EXPECT_LT(largestDifference(fields_.revealField(), narrowFromStart.revealField(), kNarrowW, kHeight), 2e-3f);
