@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "GeneratedClip.h"
+#include "media/GeneratedClip.h"
 
 namespace bench {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "BenchOptions.h"
-#include "GLContext.h"
-#include "Image.h"
+#include "gl/GLContext.h"
+#include "media/Image.h"
 
 namespace bench {
 

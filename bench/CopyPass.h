@@ -5,7 +5,7 @@
 // never touches GL.
 #include <string>
 
-#include "HostGL.h"
+#include "gl/HostGL.h"
 #include "ffgl/FFGLTypes.h"
 
 namespace bench {

@@ -10,8 +10,8 @@
 
 #include "BenchSetup.h"
 #include "BenchTiming.h"
-#include "FFGLCall.h"
-#include "HostGL.h"
+#include "plugin/FFGLCall.h"
+#include "gl/HostGL.h"
 #include "PixelProbe.h"
 #include "ResultTable.h"
 #include "debris/DebrisBlock.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "BenchSetup.h"
-#include "HostGL.h"
+#include "gl/HostGL.h"
 #include "effects/DUZA_ZedoDovo.h"
 #include "fx/ProgramProbe.h"
 #include "glsl/Embedded.h"

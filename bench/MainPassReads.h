@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BenchOptions.h"
-#include "Image.h"
+#include "media/Image.h"
 
 namespace bench {
 

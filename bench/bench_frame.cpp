@@ -14,13 +14,13 @@
 #include "BenchTiming.h"
 #include "CopyPass.h"
 #include "DebrisRows.h"
-#include "Environment.h"
-#include "FFGLCall.h"
+#include "os/Environment.h"
+#include "plugin/FFGLCall.h"
 #include "MainPassReads.h"
-#include "ParamSettings.h"
+#include "plugin/ParamSettings.h"
 #include "PixelProbe.h"
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
+#include "plugin/PluginInstance.h"
+#include "plugin/PluginLibrary.h"
 #include "ResultTable.h"
 
 #ifndef ZD_PLUGIN_PATH

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "GLContext.h"
+#include "gl/GLContext.h"
 
 namespace cli {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
+#include "plugin/PluginInstance.h"
+#include "plugin/PluginLibrary.h"
 
 namespace cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Image.h"
+#include "media/Image.h"
 
 namespace cli {
 

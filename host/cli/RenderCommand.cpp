@@ -7,14 +7,14 @@
 #include <memory>
 
 #include "Commands.h"
-#include "FfmpegSource.h"
-#include "FileSystem.h"
-#include "FrameSink.h"
-#include "GeneratedClip.h"
+#include "media/FfmpegSource.h"
+#include "os/FileSystem.h"
+#include "media/FrameSink.h"
+#include "media/GeneratedClip.h"
 #include "Options.h"
-#include "PamFile.h"
-#include "PluginLibrary.h"
-#include "Renderer.h"
+#include "media/PamFile.h"
+#include "plugin/PluginLibrary.h"
+#include "cli/Renderer.h"
 
 namespace cli {
 namespace {

@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "ContactSheet.h"
-#include "FfmpegSink.h"
-#include "FileSystem.h"
+#include "cli/ContactSheet.h"
+#include "media/FfmpegSink.h"
+#include "os/FileSystem.h"
 #include "Options.h"
-#include "PamFile.h"
-#include "PluginLibrary.h"
+#include "media/PamFile.h"
+#include "plugin/PluginLibrary.h"
 
 namespace cli {
 namespace {

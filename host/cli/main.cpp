@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Commands.h"
-#include "Environment.h"
-#include "FrameSink.h"
+#include "os/Environment.h"
+#include "media/FrameSink.h"
 #include "Options.h"
 
 namespace cli {

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <thread>
 
-#include "FfmpegSource.h"
-#include "FileSystem.h"
+#include "media/FfmpegSource.h"
+#include "os/FileSystem.h"
 #include "live/LiveInput.h"
 
 namespace live {

@@ -1,5 +1,5 @@
 // The built-in clip as a live input: drawn for each host time at the output's size.
-#include "GeneratedClip.h"
+#include "media/GeneratedClip.h"
 #include "live/LiveInput.h"
 
 namespace live {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "PluginInfo.h"
+#include "plugin/PluginInfo.h"
 
 namespace live {
 

@@ -2,7 +2,7 @@
 // video without end; the host time picks the frame (the file's own rate), a still is decoded once.
 #include <cmath>
 
-#include "FfmpegSource.h"
+#include "media/FfmpegSource.h"
 #include "live/LiveInput.h"
 
 namespace live {

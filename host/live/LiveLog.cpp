@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "PluginLibrary.h"
+#include "plugin/PluginLibrary.h"
 
 namespace live {
 

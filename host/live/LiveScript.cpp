@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "FileSystem.h"
-#include "ParamSettings.h"
+#include "os/FileSystem.h"
+#include "plugin/ParamSettings.h"
 
 namespace live {
 namespace {

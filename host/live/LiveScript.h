@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "PluginInfo.h"
+#include "plugin/PluginInfo.h"
 
 namespace live {
 

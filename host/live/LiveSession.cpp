@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "Environment.h"
-#include "FileSystem.h"
-#include "FrameSink.h"
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
-#include "StillImage.h"
+#include "os/Environment.h"
+#include "os/FileSystem.h"
+#include "media/FrameSink.h"
+#include "plugin/PluginInstance.h"
+#include "plugin/PluginLibrary.h"
+#include "media/StillImage.h"
 #include "ffgl/FFGLTypes.h"
 #include "live/ControlPanel.h"
 #include "live/LiveInput.h"

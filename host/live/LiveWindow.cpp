@@ -10,8 +10,8 @@
 #include <thread>
 #include <utility>
 
-#include "GLContext.h"
-#include "HostGL.h"
+#include "gl/GLContext.h"
+#include "gl/HostGL.h"
 
 namespace live {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Image.h"
+#include "media/Image.h"
 
 struct GLFWwindow;
 

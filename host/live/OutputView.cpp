@@ -1,6 +1,6 @@
 #include "live/OutputView.h"
 
-#include "HostGL.h"
+#include "gl/HostGL.h"
 
 namespace live {
 namespace {

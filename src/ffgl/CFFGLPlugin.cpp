@@ -81,6 +81,14 @@ void CFFGLPlugin::SetParamDisplayName(unsigned index, const std::string& display
         paramRecords_[index].displayName = displayName;
 }
 
+void CFFGLPlugin::SetParamNote(unsigned index, const std::string& unit, const std::string& help)
+{
+    if (index >= paramRecords_.size())
+        return;
+    paramRecords_[index].unit = unit;
+    paramRecords_[index].help = help;
+}
+
 unsigned CFFGLPlugin::AddParamRecord(HostParamRecord record)
 {
     paramRecords_.push_back(std::move(record));

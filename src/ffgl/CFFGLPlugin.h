@@ -19,6 +19,10 @@ struct HostParamRecord {
     std::vector<float> elementValues;
     std::string displayName;
     bool visible = true;
+    // For a person at the controls: what one unit of the value is ("seconds", "ticks per second"),
+    // and one line of help. Either may be empty. FFGL has no code for them.
+    std::string unit;
+    std::string help;
 };
 
 class CFFGLPlugin {
@@ -55,6 +59,8 @@ public:
     const HostParamRecord* GetParamRecord(unsigned index) const;
     bool IsTextParameter(unsigned index) const;
     void SetParamDisplayName(unsigned index, const std::string& displayName);
+    // Unit and one-line help of a parameter (see HostParamRecord); an index past the list is ignored.
+    void SetParamNote(unsigned index, const std::string& unit, const std::string& help);
 
     unsigned GetMinInputs() const { return minInputs_; }
     unsigned GetMaxInputs() const { return maxInputs_; }

@@ -11,7 +11,7 @@
 #include "fx/FXBase.h"
 #include "gpu/GLObjectCounts.h"
 #include "support/GLTestSupport.h"
-#include "GLStateSnapshot.h"
+#include "gl/GLStateSnapshot.h"
 
 using namespace zdtest;
 

@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "GLContext.h"
+#include "gl/GLContext.h"
 #include "GpuTestSupport.h"
 #include "gpu/ContextIdentity.h"
 #include "platform/Platform.h"

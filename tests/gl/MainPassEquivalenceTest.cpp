@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "GeneratedClip.h"
-#include "ContactSheet.h"
-#include "ParamSettings.h"
+#include "media/GeneratedClip.h"
+#include "cli/ContactSheet.h"
+#include "plugin/ParamSettings.h"
 #include "PipelineTestSupport.h"
 #include "effects/DUZA_ZedoDovo.h"
 #include "fx/Composition.h"

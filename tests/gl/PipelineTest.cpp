@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "GLContext.h"
+#include "gl/GLContext.h"
 #include "PipelineTestSupport.h"
 #include "ffgl/Dispatch.h"
 #include "fx/FXBase.h"

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "HostGL.h"
+#include "gl/HostGL.h"
 #include "fields/SurfaceStage.h"
 #include "glsl/Embedded.h"
 #include "support/GLTestSupport.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FieldTestSupport.h"
-#include "GeneratedClip.h"
+#include "media/GeneratedClip.h"
 #include "fields/FieldPass.h"
 #include "fields/FieldRules.h"
 #include "glsl/Embedded.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "GeneratedClip.h"
+#include "media/GeneratedClip.h"
 #include "PipelineTestSupport.h"
 #include "effects/DUZA_ZedoDovo.h"
 #include "gpu/GLObjectCounts.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "GeneratedClip.h"
+#include "media/GeneratedClip.h"
 #include "HostTestSupport.h"
 
 namespace hosttest {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "BitmapFont.h"
-#include "ContactSheet.h"
+#include "cli/BitmapFont.h"
+#include "cli/ContactSheet.h"
 #include "HostTestSupport.h"
 
 namespace {

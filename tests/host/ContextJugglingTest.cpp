@@ -4,7 +4,7 @@
 // shown in the GL tests, which can stand in for such a host.)
 #include <memory>
 
-#include "GLContext.h"
+#include "gl/GLContext.h"
 #include "HostTestSupport.h"
 
 namespace hosttest {

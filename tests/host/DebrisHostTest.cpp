@@ -3,7 +3,7 @@
 // debris frame gives the GL state and its objects back.
 #include <cfloat>
 
-#include "GeneratedClip.h"
+#include "media/GeneratedClip.h"
 #include "HostTestSupport.h"
 
 namespace hosttest {

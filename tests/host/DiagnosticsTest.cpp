@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include "GeneratedClip.h"
+#include "media/GeneratedClip.h"
 #include "HostTestSupport.h"
 #include "support/TempFolder.h"
 

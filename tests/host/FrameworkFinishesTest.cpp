@@ -1,6 +1,6 @@
 // The framework's finishes on the built-in clip, through plugMain: Studio 3D relief on the keyed
 // person and motion reveal that keeps the glitch to moving parts.
-#include "GeneratedClip.h"
+#include "media/GeneratedClip.h"
 #include "HostTestSupport.h"
 
 namespace hosttest {

@@ -3,7 +3,7 @@
 // contract fixes (the host's separate draw and read framebuffers, its viewport and scissor, no
 // program, unit 0 active, no texture on any unit, blend and depth untouched) and a fixture that
 // sets up the host's side of a call.
-#include "GLStateSnapshot.h"
+#include "gl/GLStateSnapshot.h"
 #include "HostTestSupport.h"
 
 namespace hosttest {

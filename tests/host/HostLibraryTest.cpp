@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "FrameSink.h"
-#include "GeneratedClip.h"
-#include "PamFile.h"
-#include "ParamSettings.h"
-#include "Renderer.h"
+#include "media/FrameSink.h"
+#include "media/GeneratedClip.h"
+#include "media/PamFile.h"
+#include "plugin/ParamSettings.h"
+#include "cli/Renderer.h"
 
 namespace hosttest {
 namespace {

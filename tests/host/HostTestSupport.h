@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "FFGLCall.h"
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
+#include "plugin/FFGLCall.h"
+#include "plugin/PluginInstance.h"
+#include "plugin/PluginLibrary.h"
 #include "support/GLTestSupport.h"
 
 namespace hosttest {

@@ -3,7 +3,7 @@
 // glitch on its blocks still lag behind the body.
 #include <cmath>
 
-#include "GeneratedClip.h"
+#include "media/GeneratedClip.h"
 #include "HostTestSupport.h"
 
 namespace hosttest {

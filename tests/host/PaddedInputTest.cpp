@@ -5,7 +5,7 @@
 // same image in a padded storage, once padded with opaque magenta and once with clear black.
 #include <cmath>
 
-#include "HostGL.h"
+#include "gl/HostGL.h"
 #include "HostTestSupport.h"
 
 namespace hosttest {

@@ -1,8 +1,8 @@
 // With Amount 0 (and the finishes off) the effect hands its premultiplied input back, whether the
 // input texture's storage is the image size or padded beyond it.
-#include "FrameSource.h"
+#include "media/FrameSource.h"
 #include "HostTestSupport.h"
-#include "Renderer.h"
+#include "cli/Renderer.h"
 
 namespace hosttest {
 namespace {

@@ -1,7 +1,7 @@
 // A careless host (code 34 before 0, garbage in the upper half of integer arguments, no values
 // pushed after instantiation, its own program and texture, or the input, left bound around every
 // call) gets exactly the frames a polite host gets, on moving input.
-#include "GeneratedClip.h"
+#include "media/GeneratedClip.h"
 #include "HostTestSupport.h"
 
 namespace hosttest {

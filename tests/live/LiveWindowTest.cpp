@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "FfmpegSource.h"
-#include "GeneratedClip.h"
-#include "Image.h"
+#include "media/FfmpegSource.h"
+#include "media/GeneratedClip.h"
+#include "media/Image.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "Renderer.h"
+#include "cli/Renderer.h"
 #include "live/Transport.h"
 
 namespace {

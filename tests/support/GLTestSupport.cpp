@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "GLContext.h"
+#include "gl/GLContext.h"
 
 namespace zdtest {
 namespace {

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "DynamicLibrary.h"
-#include "FileSystem.h"
-#include "GLContext.h"
+#include "os/ChildProcess.h"
+#include "plugin/DynamicLibrary.h"
+#include "os/FileSystem.h"
+#include "gl/GLContext.h"
 #include "diag/PerfShared.h"
 #include "diag/Services.h"
 #include "diag/WorkerThread.h"

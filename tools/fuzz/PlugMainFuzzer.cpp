@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "GLContext.h"
-#include "GLStateSnapshot.h"
-#include "HostGL.h"
+#include "gl/GLContext.h"
+#include "gl/GLStateSnapshot.h"
+#include "gl/HostGL.h"
 #include "ffgl/FFGLTypes.h"
 
 extern "C" FFMixed FFGL_CALL plugMain(FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instanceID);

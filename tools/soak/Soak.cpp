@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "GLContext.h"
-#include "GLStateSnapshot.h"
-#include "GeneratedClip.h"
-#include "HostGL.h"
+#include "gl/GLContext.h"
+#include "gl/GLStateSnapshot.h"
+#include "media/GeneratedClip.h"
+#include "gl/HostGL.h"
 #include "ffgl/Dispatch.h"
 #include "ffgl/Mixed.h"
 #include "gpu/ContextIdentity.h"

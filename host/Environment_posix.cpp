@@ -1,9 +1,0 @@
-#include "Environment.h"
-
-#include <cstdlib>
-
-namespace host {
-
-void setEnvironmentDefault(const char* name, const char* value) { setenv(name, value, 0); }
-
-}  // namespace host

@@ -1,0 +1,9 @@
+#include "os/Environment.h"
+
+#include <cstdlib>
+
+namespace host {
+
+void setEnvironmentDefault(const char* name, const char* value) { setenv(name, value, 0); }
+
+}  // namespace host
