@@ -164,10 +164,12 @@ TEST_F(ZedoDovoReload, ABodyThatDoesNotBuildIsToldInTheAuthorsTerms)
         std::vector<const char*> said;     // each is in the message
         std::vector<const char*> unsaid;   // none is
     } cases[] = {
-        {"a function declared and never defined", "vec3 glow(vec3 c);\nvoid main() { fragColor = vec4(glow(vec3(1.0)), 1.0); }\n",
-         {"glow"}, {"did not link", "standard output"}},
+        {"a function declared and never defined",
+         "vec3 glow(vec3 c);\nvoid main() { fragColor = vec4(glow(vec3(1.0)), 1.0); }\n", {"glow"},
+         {"did not link", "standard output"}},
         {"an empty body", "", {"void main()", "fragColor"}, {"fxMainVek", "framework code"}},
-        {"the position read before an error", "void main()\n{\n    vec2 p = i_uv;\n    fragColor = vec4(p, nope, 1.0);\n}\n",
+        {"the position read before an error",
+         "void main()\n{\n    vec2 p = i_uv;\n    fragColor = vec4(p, nope, 1.0);\n}\n",
          {"zedodovo_body.glsl:4", "nope"}, {"fxUV", "warning"}},
     };
     LogCapture log;

@@ -109,10 +109,11 @@ TEST(BodyLines, BuildFailuresSpeakOfTheAuthorsCode)
         std::string message;
     } cases[] = {
         {"an empty body (Mesa)", Step::Fragment,
-         "0:100056(2): error: no function with name 'fxMainVek'\n0:100059(25): warning: `fragColor' used uninitialized\n",
+         "0:100056(2): error: no function with name 'fxMainVek'\n"
+         "0:100059(25): warning: `fragColor' used uninitialized\n",
          needsMain},
-        {"an empty body (AMD)", Step::Fragment, "ERROR: 0:100056: 'fxMainVek' : no matching overloaded function found\n",
-         needsMain},
+        {"an empty body (AMD)", Step::Fragment,
+         "ERROR: 0:100056: 'fxMainVek' : no matching overloaded function found\n", needsMain},
         {"main( ) next to the wrapper's", Step::Fragment,
          "0:100030(6): error: function `main' redefined\n0:100056(2): error: no function with name 'fxMainVek'\n",
          needsMain},
@@ -124,7 +125,8 @@ TEST(BodyLines, BuildFailuresSpeakOfTheAuthorsCode)
          "0:3(11): warning: `fxUV' used uninitialized\n0:4(22): error: `nope' undeclared\n",
          "body.glsl:4:22: error: `nope' undeclared\n"},
         {"the wrapper's fxUV read by the body (NVIDIA)", Step::Fragment,
-         "0(3) : warning C7050: \"fxUV0\" might be used before being initialized\n0(4) : error C1008: undefined variable \"nope\"\n",
+         "0(3) : warning C7050: \"fxUV0\" might be used before being initialized\n"
+         "0(4) : error C1008: undefined variable \"nope\"\n",
          "body.glsl:4 : error C1008: undefined variable \"nope\"\n"},
         {"the author's own warning stays", Step::Fragment,
          "0:2(7): warning: `mine' used uninitialized\n0:4(1): error: syntax error\n",
@@ -134,7 +136,8 @@ TEST(BodyLines, BuildFailuresSpeakOfTheAuthorsCode)
          "0:3(19): error:    float fxSmoothstep(float, float, float)\n0:5(2): error: `fxUV' is read-only\n"
          "0:6(2): error: `multfxUV' undeclared\n",
          "body.glsl:3:19: error: no matching function for call to `smoothstep(float)'; candidates are:\n"
-         "body.glsl:3:19: error:    float smoothstep(float, float, float)\nbody.glsl:5:2: error: `i_uv' is read-only\n"
+         "body.glsl:3:19: error:    float smoothstep(float, float, float)\n"
+         "body.glsl:5:2: error: `i_uv' is read-only\n"
          "body.glsl:6:2: error: `multfxUV' undeclared\n"},
         {"a linker's message", Step::Link, "error: unresolved reference to function `f'\n",
          "the linker says: error: unresolved reference to function `f'\n"},
