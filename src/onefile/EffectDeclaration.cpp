@@ -574,8 +574,7 @@ bool sameTemporal(const fx::TemporalSettings& a, const fx::TemporalSettings& b)
 
 // Where the declaration's JSON lies: after leading blanks the file opens a comment, and the JSON
 // is everything up to the comment's end. False, with the problem, when there is none.
-bool findDeclaration(const std::string& text, size_t& jsonBegin, size_t& jsonEnd, size_t& bodyBegin, std::string& problem,
-                     size_t& problemAt)
+bool findDeclaration(const std::string& text, size_t& jsonBegin, size_t& jsonEnd, std::string& problem, size_t& problemAt)
 {
     size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a byte-order mark some editors write
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
@@ -593,7 +592,6 @@ bool findDeclaration(const std::string& text, size_t& jsonBegin, size_t& jsonEnd
         return false;
     }
     jsonEnd = close;
-    bodyBegin = close + 2;
     return true;
 }
 
@@ -632,9 +630,9 @@ std::string ParsedEffectFile::errorText() const
 ParsedEffectFile parseEffectFile(const std::string& text, const std::string& fileName)
 {
     ParsedEffectFile result;
-    size_t jsonBegin = 0, jsonEnd = 0, bodyBegin = 0, problemAt = 0;
+    size_t jsonBegin = 0, jsonEnd = 0, problemAt = 0;
     std::string problem;
-    if (!findDeclaration(text, jsonBegin, jsonEnd, bodyBegin, problem, problemAt)) {
+    if (!findDeclaration(text, jsonBegin, jsonEnd, problem, problemAt)) {
         result.errors.push_back({fileName, lineAt(text, problemAt), problem});
         return result;
     }
@@ -644,7 +642,6 @@ ParsedEffectFile parseEffectFile(const std::string& text, const std::string& fil
         return result;
     }
     Reader(doc, fileName, result.errors).read(result.declaration);
-    result.declaration.bodyLine = lineAt(text, bodyBegin);
     std::stable_sort(result.errors.begin(), result.errors.end(),
                      [](const DeclarationError& a, const DeclarationError& b) { return a.line < b.line; });
     return result;

@@ -41,7 +41,6 @@ struct EffectDeclaration {
     MaskPreset mask = MaskPreset::PersonByAlpha;
     fx::TemporalSettings temporal;
     int idLine = 0;
-    int bodyLine = 1;  // the file's first line after the declaration
 
     bool operator==(const EffectDeclaration& o) const;
     bool operator!=(const EffectDeclaration& o) const { return !(*this == o); }
