@@ -21,12 +21,16 @@ constexpr int kMaskPresetPersonAlpha = 0;
 
 DUZA_EchoTrail::DUZA_EchoTrail()
 {
-    AddParam(ParamRange::Create("Delay", 0.15f, {0.0f, 1.0f}));  // seconds between echoes (read by name)
-    AddParam(ParamRange::Create("Echoes", 0.6f, {0.0f, 1.0f}));  // opacity of the echoes
-    AddParam(ParamRange::Create("Trail", 0.5f, {0.0f, 1.0f}));   // how long the trail lasts (0: none)
-    AddParam(ParamRange::Create("Glow", 0.5f, {0.0f, 1.0f}));    // the halo around the body
-    AddParam(ParamRange::Create("Tint", 0.55f, {0.0f, 1.0f}));   // hue of the trail and the glow
-    AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f}));     // input (0) to full effect (1)
+    // Delay is read by name by the framework's echoes. Each parameter's unit and line of help are
+    // for hosts that show them.
+    SetParamNote(AddParam(ParamRange::Create("Delay", 0.15f, {0.0f, 1.0f})), "seconds", "Time between two echoes");
+    SetParamNote(AddParam(ParamRange::Create("Echoes", 0.6f, {0.0f, 1.0f})), "", "Opacity of the echoes");
+    SetParamNote(AddParam(ParamRange::Create("Trail", 0.5f, {0.0f, 1.0f})), "", "How long the trail lasts (0: none)");
+    SetParamNote(AddParam(ParamRange::Create("Glow", 0.5f, {0.0f, 1.0f})), "", "The halo around the body");
+    SetParamNote(AddParam(ParamRange::Create("Tint", 0.55f, {0.0f, 1.0f})), "x hue circle",
+                 "Hue of the trail and the glow");
+    SetParamNote(AddParam(ParamRange::Create("Mix", 1.0f, {0.0f, 1.0f})), "",
+                 "From the untouched input (0) to the full effect (1)");
     EnablePre(kPre);
     EnableState(kState);
     EnableHistory(kEchoCount, kHistory);

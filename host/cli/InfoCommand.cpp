@@ -48,12 +48,20 @@ void printRecord(const host::PluginLibrary& plugin)
 
 void printParams(const std::vector<host::ParamInfo>& params)
 {
-    std::vector<Row> rows = {{"#", "Name", "Display name", "Type", "Default", "Range / options"}};
+    std::vector<Row> rows = {{"#", "Name", "Display name", "Type", "Default", "Unit", "Range / options"}};
     for (const host::ParamInfo& p : params)
         rows.push_back({std::to_string(p.index), p.name, p.displayName, host::paramTypeName(p.type) + std::string(" (") +
                             std::to_string(p.type) + ")",
-                        p.isText() ? "" : host::describeValue(p, p.defaultValue), host::describeDomain(p)});
+                        p.isText() ? "" : host::describeValue(p, p.defaultValue), p.unit, host::describeDomain(p)});
     printTable(rows);
+    std::vector<Row> help;
+    for (const host::ParamInfo& p : params)
+        if (!p.help.empty())
+            help.push_back({"  " + p.label(), p.help});
+    if (!help.empty()) {
+        std::printf("\nHelp\n");
+        printTable(help);
+    }
 }
 
 // Display names (code 51) need an instance, which needs GL: a tiny one is made for the question.

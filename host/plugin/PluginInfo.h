@@ -26,6 +26,8 @@ struct ParamInfo {
     float minimum = 0, maximum = 1;  // code 41 for standard and integer parameters
     std::vector<std::string> optionLabels;  // codes 31/35 for options
     std::vector<float> optionValues;        // code 36
+    // Our plugins' unit and one line of help (ffgl/ParamNotes.h); empty for other plugins.
+    std::string unit, help;
 
     bool isOption() const;
     bool hasRange() const;  // standard and integer parameters

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "ffgl/ParamNotes.h"
 #include "plugin/FFGLCall.h"
 
 namespace host {
@@ -34,6 +35,7 @@ void FFGL_CALL receiveLog(const char* message)
 }
 
 constexpr size_t kOptionLimit = 1024;
+constexpr FFUInt32 kNoteCapacity = 512;
 
 }  // namespace
 
@@ -215,7 +217,19 @@ ParamInfo PluginLibrary::readParam(FFUInt32 index) const
     }
     if (param.isOption())
         readOptions(param);
+    param.unit = readNote(index, ffgl::kParamNoteUnit);
+    param.help = readNote(index, ffgl::kParamNoteHelp);
     return param;
+}
+
+// Our own code beyond FFGL: a plugin that does not know it fails it, and has no notes.
+std::string PluginLibrary::readNote(FFUInt32 index, FFUInt32 kind) const
+{
+    char text[kNoteCapacity] = {};
+    ffgl::ParamNoteQuery query{index, kind, text, kNoteCapacity};
+    if (callWith(ffgl::kGetParamNote, &query) != ffgl::FF_SUCCESS)
+        return {};
+    return copyBoundedString(text, kNoteCapacity - 1);
 }
 
 void PluginLibrary::readOptions(ParamInfo& param) const

@@ -55,6 +55,7 @@ private:
     bool readParams(std::string* error);
     ParamInfo readParam(FFUInt32 index) const;
     void readOptions(ParamInfo& param) const;
+    std::string readNote(FFUInt32 index, FFUInt32 kind) const;
 
     std::string path_;
     std::unique_ptr<DynamicLibrary> library_;

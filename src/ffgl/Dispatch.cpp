@@ -11,6 +11,7 @@
 #include "diag/ProcessDiagnostics.h"
 #include "ffgl/PluginRecord.h"
 #include "ffgl/Mixed.h"
+#include "ffgl/ParamNotes.h"
 #include "gpu/GLLoader.h"
 #include "gpu/GLObjectCounts.h"
 #include "gpu/ProgramCache.h"
@@ -415,6 +416,8 @@ FFMixed globalCall(FFUInt32 code, FFMixed input)
     }
     case FF_GET_PARAM_DISPLAY_NAME:
         return displayName(nullptr, structArg<GetStringStruct>(input));
+    case kGetParamNote:  // our own code, beyond FFGL (ParamNotes.h)
+        return mixedUInt(answerParamNote(queryInstance(), structArg<ParamNoteQuery>(input)));
     case FF_GET_NUM_PARAMETERS:
     case FF_GET_PARAMETER_NAME:
     case FF_GET_PARAMETER_DEFAULT:

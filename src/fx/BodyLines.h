@@ -1,9 +1,11 @@
 #pragma once
-// Line numbers of an effect body in compiler messages. The body is composed into its programs
-// behind the SDK header, the parameter uniforms, the hardened maths and the prelude; marked with
-// #line, its lines count as they do in its own file, and the framework text after it counts from
-// kLineAfterBody, so a message about the body can name the line of the body's file.
+// Compiler messages about an effect body, as its author reads them. The body is composed into its
+// programs behind the SDK header, the parameter uniforms, the hardened maths and the prelude;
+// marked with #line, its lines count as they do in its own file, and the framework text after it
+// counts from kLineAfterBody, so a message about the body can name the line of the body's file.
 #include <string>
+
+#include "gpu/Shader.h"
 
 namespace fx {
 
@@ -18,5 +20,11 @@ std::string withBodyLineNumbers(const std::string& body);
 // "fileName:12:5: error", "fileName:12: error" and "ERROR: fileName:12:"; references from
 // kLineAfterBody on name the framework's code after the body. Other lines stay as they are.
 std::string withBodyFileLines(const std::string& log, const std::string& fileName);
+
+// A failed build of a program composed from the body, told in the author's terms: lines of the
+// body's file, the names the author wrote (i_uv, main, sqrt; not what composition made of them),
+// what the body must define where the framework's code misses it, no warnings about the
+// framework's own variables, and a linker's messages as the linker gave them.
+std::string bodyBuildMessage(const ffglex::BuildFailure& failure, const std::string& fileName);
 
 }  // namespace fx

@@ -23,6 +23,8 @@ bool bodyUsesPhysics(const std::string& body);
 // Routes smoothstep, normalize, sqrt, pow, atan, log2 and log calls to their hardened fx
 // versions; edits and returns the text.
 std::string& hardenCalls(std::string& text);
+// The built-in behind a hardened name ("fxSqrt" gives "sqrt"); nullptr for any other name.
+const char* builtinOfHardened(const std::string& name);
 
 // Main text: defines, framework globals, hardened-maths block, rewritten prelude + body + wrapper.
 // The SDK header and parameter uniforms go in front of it at GL initialise.

@@ -17,7 +17,9 @@ void FXBase::SetupFX(const std::string& body, int make3D, int autoMaterialPreset
 {
     autoMaterialPreset_ = std::clamp(autoMaterialPreset, 0, 9);
     make3D_ = make3D != 0;
+    const unsigned firstFrameworkParameter = GetNumParams();
     addFrameworkParameters(make3D, maskPreset);
+    noteFrameworkParameters(firstFrameworkParameter);
     setDisplayNames();
 
     genericInertia_ = !fx::bodyUsesPhysics(body);
@@ -117,6 +119,43 @@ void FXBase::addFrameworkParameters(int make3D, int maskPreset)
     AddParam(ParamOption::Create("Mask_Source", {"Alpha (VekAlpha)", "Luma Key"}, maskPreset == 1 ? 1 : 0));
     AddParam(ParamRange::Create("Luma_Key", 0.12f, {0.0f, 1.0f}));
     AddParam(ParamOption::Create("Render_Scale", {"Auto", "Full", "75%", "50%"}, 0));
+}
+
+namespace {
+
+struct ParameterNote {
+    const char* name;
+    const char* unit;
+    const char* help;
+};
+
+const ParameterNote kFrameworkNotes[] = {
+    {"Motion_Mode", "", "Motion: the effect shows where the picture moves"},
+    {"Motion", "", "With Motion Mode on: 1 shows the effect only where the picture moves, less elsewhere too"},
+    {"Motion_Sens", "", "How small a change counts as motion"},
+    {"Motion_Decay", "kept per 1/60 s", "How long motion lingers after the movement"},
+    {"Studio_3D", "", "Relief lighting, rim and drop shadow on the keyed person"},
+    {"Debris", "", "How readily the moving body's outline breaks into pieces (with a Material, Scope Person)"},
+    {"Collide", "", "How much the pieces bounce off the body, the floor and the frame sides"},
+    {"Ground", "", "Above 0.5 the pieces land on a floor at the bottom; at 0.5 or below they fall out"},
+    {"Material", "", "How the pieces look, fly and die; None: no debris, Auto: the effect's choice"},
+    {"Edge_Smooth", "", "Steadies a flickering key edge (0: the input's own edge)"},
+    {"Inertia", "", "How far the effect drifts and overshoots with the body (up to 2% of the picture at 1)"},
+    {"Scope", "", "Full Frame: the effect everywhere; Person: only on the keyed person"},
+    {"Mask_Source", "", "How the person is keyed: by the input's alpha, or by a luma key"},
+    {"Luma_Key", "luma", "With Mask Source Luma Key: the brightness above which a pixel is the person"},
+    {"Render_Scale", "", "Renders the effect smaller and scales it up; Auto does so above about 10 megapixels"},
+};
+
+}  // namespace
+
+// From `first` on: the framework's own parameters, whatever names the effect's share with them.
+void FXBase::noteFrameworkParameters(unsigned first)
+{
+    for (unsigned i = first; i < GetNumParams(); ++i)
+        for (const ParameterNote& note : kFrameworkNotes)
+            if (GetParamRecord(i)->name == note.name)
+                SetParamNote(i, note.unit, note.help);
 }
 
 void FXBase::setDisplayNames()

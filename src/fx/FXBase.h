@@ -91,6 +91,7 @@ protected:
 
 private:
     void addFrameworkParameters(int make3D, int maskPreset);
+    void noteFrameworkParameters(unsigned first);
     void setDisplayNames();
     void findFrameworkParameters();
     void composeVariantTexts();

@@ -7,34 +7,7 @@
 #include "fx/BodyLines.h"
 #include "fx/FXBase.h"
 #include "glsl/Embedded.h"
-#include "gpu/GLObjectCounts.h"
 #include "platform/Platform.h"
-
-namespace {
-
-// The compiler's messages for a fragment text that failed to build (asked again only then: the
-// shader object reports them on standard output but keeps no copy).
-std::string fragmentCompilerLog(const std::string& text)
-{
-    GLuint shader = ffglex::createShader(GL_FRAGMENT_SHADER);
-    if (!shader)
-        return {};
-    const char* source = text.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint status = GL_FALSE, length = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size() - 1), nullptr, &log[0]);
-    log.resize(std::char_traits<char>::length(log.c_str()));
-    ffglex::deleteShader(shader);
-    if (status == GL_TRUE)
-        return "the program did not link (the linker's messages are on standard output)\n";
-    return log;
-}
-
-}  // namespace
 
 struct FXBase::BodyPrograms {
     std::string mainText;  // composed, before the SDK's header
@@ -60,7 +33,7 @@ bool FXBase::buildBodyPrograms(const std::string& body, BodyPrograms& programs, 
         const std::string text = BuildFragmentText(composed);
         if (program.build(glsl::effect_vs, text))
             return true;
-        failure = std::string(what) + ": " + fx::withBodyFileLines(fragmentCompilerLog(text), bodyReload_.fileName());
+        failure = std::string(what) + ": " + fx::bodyBuildMessage(program.failure(), bodyReload_.fileName());
         return false;
     };
     programs.mainText = fx::composeMainText(marked, switches_);

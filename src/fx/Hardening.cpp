@@ -61,6 +61,14 @@ void reroute(std::string& text, const std::string& name, const std::string& repl
 
 }  // namespace
 
+const char* builtinOfHardened(const std::string& name)
+{
+    for (const Reroute& r : kReroutes)
+        if (name == r.hardened)
+            return r.builtin;
+    return nullptr;
+}
+
 std::string& hardenCalls(std::string& text)
 {
     for (const Reroute& r : kReroutes)

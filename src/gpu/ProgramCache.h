@@ -22,6 +22,7 @@ struct ProgramCacheEntry {
     // shaders here; whichever user sees the driver finish settles the entry for all of them.
     Status status = Status::Linked;
     GLuint stages[3] = {0, 0, 0};  // vertex, geometry, fragment (0 where there is none)
+    BuildFailure failure;          // what went wrong, once settled as Failed
 };
 
 namespace ProgramCache {

@@ -39,11 +39,12 @@ std::string shaderLog(GLuint shader)
 struct Stage {
     GLenum type;
     const char* errorPrefix;
+    BuildFailure::Step step;
 };
 constexpr Stage kStages[3] = {
-    {GL_VERTEX_SHADER, kVertexError},
-    {GL_GEOMETRY_SHADER, kGeometryError},
-    {GL_FRAGMENT_SHADER, kFragmentError},
+    {GL_VERTEX_SHADER, kVertexError, BuildFailure::Step::Vertex},
+    {GL_GEOMETRY_SHADER, kGeometryError, BuildFailure::Step::Geometry},
+    {GL_FRAGMENT_SHADER, kFragmentError, BuildFailure::Step::Fragment},
 };
 
 bool compiled(GLuint shader)
@@ -70,27 +71,36 @@ bool driverFinished(GLuint program)
     return done == GL_TRUE;
 }
 
-// The first failing stage is reported, as a compiler that stops there would; then the link.
-bool reportFailures(const ProgramCacheEntry& entry)
+// The first failing stage, as a compiler that stops there would; then the link. Step None when
+// the program linked.
+BuildFailure findFailure(const ProgramCacheEntry& entry)
 {
-    for (size_t i = 0; i < 3; ++i) {
-        if (entry.stages[i] != 0 && !compiled(entry.stages[i])) {
-            reportError(kStages[i].errorPrefix, shaderLog(entry.stages[i]).c_str());
-            return true;
-        }
-    }
+    for (size_t i = 0; i < 3; ++i)
+        if (entry.stages[i] != 0 && !compiled(entry.stages[i]))
+            return {kStages[i].step, shaderLog(entry.stages[i])};
     if (linked(entry.program))
-        return false;
+        return {};
     char log[kLinkLogCapacity] = {};
     glGetProgramInfoLog(entry.program, kLinkLogCapacity, nullptr, log);
-    reportError(kFragmentError, log);
-    return true;
+    return {BuildFailure::Step::Link, log};
 }
 
-// Decides a finished build for every user of the entry; the stage shaders are no longer needed.
+const char* errorPrefix(BuildFailure::Step step)
+{
+    for (const Stage& stage : kStages)
+        if (stage.step == step)
+            return stage.errorPrefix;
+    return kFragmentError;  // the link
+}
+
+// Decides a finished build for every user of the entry, each of which keeps the failure; the stage
+// shaders are no longer needed.
 void settleEntry(ProgramCacheEntry& entry)
 {
-    const bool failed = reportFailures(entry);
+    entry.failure = findFailure(entry);
+    const bool failed = entry.failure.step != BuildFailure::Step::None;
+    if (failed)
+        reportError(errorPrefix(entry.failure.step), entry.failure.log.c_str());
     for (GLuint& stage : entry.stages) {
         if (stage != 0)
             glDetachShader(entry.program, stage);
@@ -115,6 +125,7 @@ Shader& Shader::operator=(Shader&& other) noexcept
 {
     if (this != &other) {
         state_ = std::exchange(other.state_, BuildState::Empty);
+        failure_ = std::exchange(other.failure_, {});
         program_ = std::exchange(other.program_, 0);
         entry_ = std::exchange(other.entry_, nullptr);
         locations_ = std::move(other.locations_);
@@ -194,6 +205,7 @@ BuildState Shader::settle(bool mayWait)
         locations_.clear();
         state_ = BuildState::Ready;
     } else {
+        failure_ = entry_->failure;
         ProgramCache::release(std::exchange(entry_, nullptr));
         state_ = BuildState::Failed;
     }
@@ -206,6 +218,7 @@ void Shader::release()
     ProgramCache::release(std::exchange(entry_, nullptr));
     program_ = 0;
     state_ = BuildState::Empty;
+    failure_ = {};
     locations_.clear();
 }
 

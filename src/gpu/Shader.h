@@ -24,6 +24,13 @@ enum class BuildState {
     Failed,    // a stage or the link failed (reported); nothing is held
 };
 
+// Why a build failed: the first stage that did not compile, or the link, with the driver's log.
+struct BuildFailure {
+    enum class Step { None, Vertex, Geometry, Fragment, Link };
+    Step step = Step::None;  // None: GL made no objects, or the texts were rejected
+    std::string log;
+};
+
 class Shader {
 public:
     Shader() = default;
@@ -48,6 +55,8 @@ public:
     // build was requested in.
     BuildState poll();
     BuildState state() const { return state_; }
+    // The failure of the last build while the state is Failed (empty otherwise).
+    const BuildFailure& failure() const { return failure_; }
 
     void release();
 
@@ -69,6 +78,7 @@ private:
     BuildState settle(bool mayWait);
 
     BuildState state_ = BuildState::Empty;
+    BuildFailure failure_;
     GLuint program_ = 0;  // non-zero only while Ready
     ProgramCacheEntry* entry_ = nullptr;
     std::unordered_map<std::string, GLint> locations_;

@@ -159,15 +159,17 @@ TEST_F(GpuProgramCacheTest, CompileAndLinkErrorsAreReportedWithTheStagePrefixAnd
     // The vertex stage writes uv as a vec2; compiling each stage alone cannot see the clash.
     const std::string unlinkable = "#version 410 core\nin vec3 uv;\nout vec4 fragColor;\n"
                                    "void main() { fragColor = vec4(uv, 1.0); }\n";
+    using Step = ffglex::BuildFailure::Step;
     const struct {
         const char* name;
         Recipe recipe;
         const char* prefix;
+        Step step;  // what the object keeps of the failure
     } cases[] = {
-        {"vertex syntax", {brokenVertex, "", red(), {}}, "Vertex Shader error: "},
-        {"geometry syntax", {vertexText(), brokenGeometry, red(), {}}, "Geometry Shader error: "},
-        {"fragment syntax", {vertexText(), "", brokenFragment, {}}, "Fragment Shader error: "},
-        {"varying type mismatch", {vertexText(), "", unlinkable, {}}, "Fragment Shader error: "},
+        {"vertex syntax", {brokenVertex, "", red(), {}}, "Vertex Shader error: ", Step::Vertex},
+        {"geometry syntax", {vertexText(), brokenGeometry, red(), {}}, "Geometry Shader error: ", Step::Geometry},
+        {"fragment syntax", {vertexText(), "", brokenFragment, {}}, "Fragment Shader error: ", Step::Fragment},
+        {"varying type mismatch", {vertexText(), "", unlinkable, {}}, "Fragment Shader error: ", Step::Link},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,7 +186,12 @@ TEST_F(GpuProgramCacheTest, CompileAndLinkErrorsAreReportedWithTheStagePrefixAnd
         EXPECT_EQ(output.compare(0, prefix.size(), prefix), 0) << output;
         ASSERT_GT(output.size(), prefix.size() + 1) << "no GL log after the prefix";
         EXPECT_EQ(output.back(), '\n');
+        EXPECT_EQ(shader.state(), ffglex::BuildState::Failed);
+        EXPECT_EQ(shader.failure().step, c.step);
+        EXPECT_NE(shader.failure().log.find_first_not_of(" \n"), std::string::npos) << "the driver's log is kept";
+        EXPECT_NE(output.find(shader.failure().log), std::string::npos) << "the log kept is the log reported";
         shader.release();
+        EXPECT_EQ(shader.failure().step, Step::None) << "released, it has no failure";
     }
 }
 
@@ -235,6 +242,9 @@ TEST_F(GpuProgramCacheTest, AFailedRequestIsReportedOnceAndLeavesNothing)
 
     EXPECT_EQ(output.find("Fragment Shader error: "), 0u) << output;
     EXPECT_EQ(output.find("Fragment Shader error: ", 1), std::string::npos) << "reported twice: " << output;
+    EXPECT_EQ(second.failure().step, ffglex::BuildFailure::Step::Fragment) << "each user keeps the failure";
+    EXPECT_EQ(second.failure().log, first.failure().log);
+    EXPECT_NE(output.find(first.failure().log), std::string::npos);
     EXPECT_EQ(first.program(), 0u);
     EXPECT_EQ(newEntries(), 0u);
     EXPECT_TRUE(sameCounts(ffglex::liveGLObjects(), objectsAtStart()));

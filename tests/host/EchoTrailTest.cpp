@@ -92,6 +92,9 @@ TEST_F(EchoTrail, RegistersAsItsOwnEffectWithADelay)
     for (size_t i = 0; i < std::size(own); ++i)
         EXPECT_EQ(params[i].name, own[i]);
     EXPECT_EQ(params.back().name, "Render_Scale") << "the framework's parameters follow";
+    EXPECT_EQ(params[0].unit, "seconds") << "Delay";
+    for (const host::ParamInfo& p : params)
+        EXPECT_FALSE(p.help.empty()) << p.name;
 }
 
 TEST_F(EchoTrail, AMovingBodyLeavesEchoesAndATrailThatAStillOneDoesNot)

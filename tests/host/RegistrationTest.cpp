@@ -55,6 +55,20 @@ TEST_F(RegistrationTest, ParametersMatchTheTableInOrder)
 }
 
 // A host that reads the 16-byte name field must find the terminator inside it.
+// Units and help come through our own code (ffgl/ParamNotes.h), for the framework's parameters
+// as for the effect's.
+TEST_F(RegistrationTest, EveryParameterCarriesItsHelpAndUnitsWhereTheyExist)
+{
+    const std::vector<ParamInfo>& params = plugin().params();
+    ASSERT_EQ(params.size(), expectedParams().size());
+    for (const ParamInfo& p : params)
+        EXPECT_FALSE(p.help.empty()) << p.name;
+    EXPECT_EQ(plugin().findParam("Rate")->unit, "ticks per second");
+    EXPECT_EQ(plugin().findParam("Block")->unit, "x picture height");
+    EXPECT_EQ(plugin().findParam("Amount")->unit, "");
+    EXPECT_NE(plugin().findParam("Render_Scale")->help.find("Auto"), std::string::npos);
+}
+
 TEST_F(RegistrationTest, NamesAreTerminatedWithinSixteenBytes)
 {
     for (FFUInt32 i = 0; i < expectedParams().size(); ++i) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "HostTestSupport.h"
 #include "support/TempFolder.h"
@@ -151,6 +152,44 @@ TEST_F(ZedoDovoReload, ReloadsTheBodyWhenItsFileChanges)
 TEST_F(EchoTrailReload, ReloadsTheBodyAndItsTemporalProgramsWhenItsFileChanges)
 {
     reloadsTheBodyWhenItsFileChanges(*this, "echotrail_body.glsl", true);
+}
+
+// What the host's log says of bodies that do not build: the compiler's or the linker's own
+// message about the author's code, never a name the framework gave it.
+TEST_F(ZedoDovoReload, ABodyThatDoesNotBuildIsToldInTheAuthorsTerms)
+{
+    const struct {
+        const char* name;
+        const char* body;
+        std::vector<const char*> said;     // each is in the message
+        std::vector<const char*> unsaid;   // none is
+    } cases[] = {
+        {"a function declared and never defined",
+         "vec3 glow(vec3 c);\nvoid main() { fragColor = vec4(glow(vec3(1.0)), 1.0); }\n", {"glow"},
+         {"did not link", "standard output"}},
+        {"an empty body", "", {"void main()", "fragColor"}, {"fxMainVek", "framework code"}},
+        {"the position read before an error",
+         "void main()\n{\n    vec2 p = i_uv;\n    fragColor = vec4(p, nope, 1.0);\n}\n",
+         {"zedodovo_body.glsl:4", "nope"}, {"fxUV", "warning"}},
+    };
+    LogCapture log;
+    writeBody("zedodovo_body.glsl", flatBody("vec4(0.0, 0.5, 0.0, 1.0)"));
+    host::PluginInstance* instance = instanceWithFolder(true);
+    ASSERT_TRUE(instance);
+    EXPECT_TRUE(allPixels(frame(*instance), 0, 128, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.take();
+        writeBody("zedodovo_body.glsl", c.body);
+        waitForTheNextLook();
+        EXPECT_TRUE(allPixels(frame(*instance), 0, 128, 0)) << "the last good programs keep drawing";
+        const std::string message = log.take();
+        EXPECT_NE(message.find("zedodovo_body.glsl does not compile"), std::string::npos) << message;
+        for (const char* text : c.said)
+            EXPECT_NE(message.find(text), std::string::npos) << "'" << text << "' missing from\n" << message;
+        for (const char* text : c.unsaid)
+            EXPECT_EQ(message.find(text), std::string::npos) << "'" << text << "' in\n" << message;
+    }
 }
 
 TEST_F(ZedoDovoReload, WithoutTheVariableOrTheFileTheEmbeddedBodyDraws)

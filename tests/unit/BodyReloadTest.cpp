@@ -96,4 +96,57 @@ TEST(BodyLines, CompilerMessagesNameTheBodysFileAndLine)
         EXPECT_EQ(fx::withBodyFileLines(c.log, "body.glsl"), std::string(c.named) + "\n");
 }
 
+// Logs as Mesa, NVIDIA and AMD write them for bodies composed into the framework's programs.
+TEST(BodyLines, BuildFailuresSpeakOfTheAuthorsCode)
+{
+    using Step = ffglex::BuildFailure::Step;
+    const std::string needsMain = "body.glsl: the body needs its own `void main()`, written exactly so (one space, "
+                                  "empty parentheses), that sets fragColor\n";
+    const struct {
+        const char* name;
+        Step step;
+        const char* log;
+        std::string message;
+    } cases[] = {
+        {"an empty body (Mesa)", Step::Fragment,
+         "0:100056(2): error: no function with name 'fxMainVek'\n"
+         "0:100059(25): warning: `fragColor' used uninitialized\n",
+         needsMain},
+        {"an empty body (AMD)", Step::Fragment,
+         "ERROR: 0:100056: 'fxMainVek' : no matching overloaded function found\n", needsMain},
+        {"main( ) next to the wrapper's", Step::Fragment,
+         "0:100030(6): error: function `main' redefined\n0:100056(2): error: no function with name 'fxMainVek'\n",
+         needsMain},
+        {"no fxPre, and what follows from it", Step::Fragment,
+         "0:100039(39): error: no function with name 'fxPre'\n"
+         "0:100027(5): error: no matching function for call to `fxStorable(error)'; candidates are:\n",
+         "body.glsl: the body needs `vec4 fxPre(vec2 p)`: this effect switches the pre-pass on\n"},
+        {"the wrapper's fxUV read by the body (Mesa)", Step::Fragment,
+         "0:3(11): warning: `fxUV' used uninitialized\n0:4(22): error: `nope' undeclared\n",
+         "body.glsl:4:22: error: `nope' undeclared\n"},
+        {"the wrapper's fxUV read by the body (NVIDIA)", Step::Fragment,
+         "0(3) : warning C7050: \"fxUV0\" might be used before being initialized\n"
+         "0(4) : error C1008: undefined variable \"nope\"\n",
+         "body.glsl:4 : error C1008: undefined variable \"nope\"\n"},
+        {"the author's own warning stays", Step::Fragment,
+         "0:2(7): warning: `mine' used uninitialized\n0:4(1): error: syntax error\n",
+         "body.glsl:2:7: warning: `mine' used uninitialized\nbody.glsl:4:1: error: syntax error\n"},
+        {"hardened and renamed names as written", Step::Fragment,
+         "0:3(19): error: no matching function for call to `fxSmoothstep(float)'; candidates are:\n"
+         "0:3(19): error:    float fxSmoothstep(float, float, float)\n0:5(2): error: `fxUV' is read-only\n"
+         "0:6(2): error: `multfxUV' undeclared\n",
+         "body.glsl:3:19: error: no matching function for call to `smoothstep(float)'; candidates are:\n"
+         "body.glsl:3:19: error:    float smoothstep(float, float, float)\n"
+         "body.glsl:5:2: error: `i_uv' is read-only\n"
+         "body.glsl:6:2: error: `multfxUV' undeclared\n"},
+        {"a linker's message", Step::Link, "error: unresolved reference to function `f'\n",
+         "the linker says: error: unresolved reference to function `f'\n"},
+        {"no log at all", Step::Link, "", "the linker says: (the driver gave no message)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fx::bodyBuildMessage({c.step, c.log}, "body.glsl"), c.message);
+    }
+}
+
 }  // namespace

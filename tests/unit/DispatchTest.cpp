@@ -9,6 +9,7 @@
 #include "ffgl/Dispatch.h"
 #include "ffgl/FFGLTypes.h"
 #include "ffgl/Mixed.h"
+#include "ffgl/ParamNotes.h"
 
 using namespace ffgl;
 
@@ -163,6 +164,36 @@ TEST(Dispatch, NullStructPointersFail)
         EXPECT_EQ(callWith(code, nullptr), FF_FAIL) << "code " << code;
     for (FFUInt32 code : {FF_GET_PARAMETER_ELEMENT_NAME, FF_INSTANTIATE_GL})
         EXPECT_TRUE(isFailPointer(dispatch(code, mixedPointer(nullptr), nullptr).PointerValue)) << "code " << code;
+}
+
+// Our own code beyond FFGL: a unit and a line of help per parameter, written with a terminator
+// into the host's buffer, cut to fit, and a failure for anything a host can get wrong.
+TEST(Dispatch, ParameterNotesAnswerOurOwnCode)
+{
+    char buffer[64];
+    const auto note = [&buffer](FFUInt32 index, FFUInt32 kind, FFUInt32 capacity = sizeof buffer) {
+        std::memset(buffer, '#', sizeof buffer);
+        ParamNoteQuery query{index, kind, buffer, capacity};
+        return callWith(kGetParamNote, &query) == FF_SUCCESS ? std::string(buffer) : std::string("(failed)");
+    };
+    EXPECT_EQ(note(2, kParamNoteUnit), "ticks per second") << "Rate";
+    EXPECT_EQ(note(1, kParamNoteUnit), "x picture height") << "Block";
+    EXPECT_NE(note(1, kParamNoteHelp).find("picture height"), std::string::npos);
+    EXPECT_EQ(note(0, kParamNoteUnit), "") << "Amount has no unit";
+    EXPECT_NE(note(10, kParamNoteHelp), "") << "the framework's Motion_Decay has its help";
+    for (FFUInt32 i = 0; i < 22; ++i)
+        EXPECT_NE(note(i, kParamNoteHelp), "") << "every parameter of ZedoDovo has a line of help: " << i;
+
+    EXPECT_EQ(note(2, kParamNoteUnit, 4), "tic") << "cut to the capacity, terminator included";
+    EXPECT_EQ(buffer[4], '#') << "nothing written past the capacity";
+    EXPECT_EQ(note(22, kParamNoteUnit), "(failed)");
+    EXPECT_EQ(note(0xFFFFFFFFu, kParamNoteHelp), "(failed)");
+    EXPECT_EQ(note(2, 2), "(failed)") << "an unknown kind of note";
+    EXPECT_EQ(note(2, kParamNoteUnit, 0), "(failed)");
+    EXPECT_EQ(buffer[0], '#') << "a failure writes nothing";
+    ParamNoteQuery noBuffer{2, kParamNoteUnit, nullptr, 16};
+    EXPECT_EQ(callWith(kGetParamNote, &noBuffer), FF_FAIL);
+    EXPECT_EQ(callWith(kGetParamNote, nullptr), FF_FAIL);
 }
 
 TEST(Dispatch, InstanceCodesWithoutALiveInstanceFail)
