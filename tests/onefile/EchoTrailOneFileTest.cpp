@@ -144,7 +144,10 @@ TEST_F(EchoTrailThroughPlugMain, RegistersAndDescribesItsParametersAsTheCppForm)
         EXPECT_EQ(q.maximum, p.maximum) << p.name;
         EXPECT_EQ(q.optionLabels, p.optionLabels) << p.name;
         EXPECT_EQ(q.optionValues, p.optionValues) << p.name;
+        EXPECT_EQ(q.unit, p.unit) << p.name;
+        EXPECT_EQ(q.help, p.help) << p.name;
     }
+    EXPECT_EQ(declared_->params().front().unit, "seconds");  // the notes reached the host at all
 }
 
 // The walking figure of the built-in clip: the echoes, the trail and the glow all build up.
