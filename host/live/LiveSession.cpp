@@ -16,6 +16,7 @@
 #include "media/StillImage.h"
 #include "ffgl/FFGLTypes.h"
 #include "live/ControlPanel.h"
+#include "live/EffectFile.h"
 #include "live/LiveInput.h"
 #include "live/LiveLog.h"
 #include "live/LiveScript.h"
@@ -80,7 +81,7 @@ bool readTextFile(const std::string& path, std::string* text, std::string* error
 
 class Session {
 public:
-    Session(host::PluginLibrary& plugin, LiveWindow& window, LiveInput& input, LiveLog& log, const StderrTap* tap,
+    Session(std::unique_ptr<host::PluginLibrary>& plugin, LiveWindow& window, LiveInput& input, LiveLog& log, const StderrTap* tap,
             const LiveOptions& options)
         : plugin_(plugin), window_(window), input_(input), log_(log), tap_(tap), options_(options),
           transport_(options.fps, options.bpm), stem_(lowerStem(options.plugin))
@@ -93,12 +94,15 @@ public:
             if (error) *error = "cannot build the window's own GL program";
             return false;
         }
-        instance_ = host::PluginInstance::create(plugin_, outputWidth(), outputHeight(), error);
+        instance_ = host::PluginInstance::create(*plugin_, outputWidth(), outputHeight(), error);
         if (!instance_)
             return false;
         readValues();
         return true;
     }
+
+    // An effect written as one file, which the window follows while it runs.
+    void follow(EffectFile* effectFile) { effectFile_ = effectFile; }
 
     void stop()
     {
@@ -132,6 +136,8 @@ public:
             }
             last = now;
             first = false;
+            if (!followEffectFile())
+                return kFailed;
             const bool resized = followWindowSize();
             if (played || resized || dirty_ || now - lastProcess_ > kPausedRefresh)
                 processFrame(played);
@@ -228,7 +234,7 @@ private:
     PanelState panelState() const
     {
         PanelState s;
-        s.pluginName = plugin_.info().name;
+        s.pluginName = plugin_->info().name;
         s.params = &instance_->params();
         s.values = values_;
         s.texts = texts_;
@@ -372,6 +378,65 @@ private:
         log_.add("recording " + path + " (ProRes 4444 with alpha, one video frame per played frame)");
     }
 
+    // A changed declaration of the effect file re-creates the effect (the library loaded again
+    // reads the file anew), keeping the values of the parameters that still exist; a body the
+    // plugin reloads by itself. False when not even the last good effect could be made again.
+    bool followEffectFile()
+    {
+        if (!effectFile_)
+            return true;
+        std::string message;
+        switch (effectFile_->look(secondsNow(), &message)) {
+        case EffectFile::Change::Broken:
+            log_.add(message);
+            return true;
+        case EffectFile::Change::Declaration:
+            return recreateEffect();
+        default:
+            return true;
+        }
+    }
+
+    bool recreateEffect()
+    {
+        const std::vector<host::ParamInfo> params = instance_->params();
+        const std::vector<float> values = values_;
+        std::string error;
+        if (effectFile_->adopt(&error) && swapEffect(params, values, &error)) {
+            log_.add("re-created the effect of " + effectFile_->path() + " with its new declaration");
+            return true;
+        }
+        log_.add(error + "\nthe new declaration's effect could not be made: the last good effect keeps running");
+        error.clear();
+        if (effectFile_->restore(&error) && swapEffect(params, values, &error))
+            return true;
+        log_.add(error);
+        return false;
+    }
+
+    bool swapEffect(const std::vector<host::ParamInfo>& params, const std::vector<float>& values, std::string* error)
+    {
+        if (recorder_)
+            toggleRecording();
+        if (instance_)
+            instance_->release();
+        instance_.reset();
+        const std::string path = plugin_->path();
+        plugin_->unload();
+        auto library = host::PluginLibrary::load(path, error);
+        if (!library)
+            return false;
+        plugin_ = std::move(library);
+        instance_ = host::PluginInstance::create(*plugin_, outputWidth(), outputHeight(), error);
+        if (!instance_)
+            return false;
+        for (const auto& [index, value] : carriedValues(params, values, instance_->params()))
+            instance_->setParam(index, value);
+        readValues();
+        dirty_ = true;
+        return true;
+    }
+
     void meterFps(double now)
     {
         if (lastShown_ > 0.0 && now > lastShown_)
@@ -395,7 +460,8 @@ private:
             return true;
         case Kind::Frames:
             for (int i = 0; i < command.count && !window_.closing(); ++i)
-                scriptedFrame();
+                if (!scriptedFrame())
+                    return (*error = "the effect file's effect could not be made again"), false;
             return true;
         case Kind::Output:
             return host::writeStillImage(command.text, instance_->readOutput(), false, error);
@@ -418,7 +484,7 @@ private:
             applyKey(command.text);
             if (stepRequested_) {
                 stepRequested_ = false;
-                scriptedFrame();
+                return scriptedFrame() || ((*error = "the effect file's effect could not be made again"), false);
             }
             return true;
         case Kind::Quit:
@@ -430,19 +496,23 @@ private:
 
     // The frame at the transport's time, shown; the clock then moves one frame on (so a script's
     // frames are sent the host times 0, 1/fps, 2/fps, ... as the renderer sends them).
-    void scriptedFrame()
+    bool scriptedFrame()
     {
         window_.beginFrame();
         for (const std::string& key : window_.takeKeys())
             applyKey(key);
+        if (!followEffectFile())
+            return false;
         followWindowSize();
         processFrame(true);
         meterFps(secondsNow());
         show();
         transport_.step();
+        return true;
     }
 
-    host::PluginLibrary& plugin_;
+    std::unique_ptr<host::PluginLibrary>& plugin_;  // replaced when an effect file's declaration changes
+    EffectFile* effectFile_ = nullptr;
     LiveWindow& window_;
     LiveInput& input_;
     LiveLog& log_;
@@ -489,7 +559,16 @@ int runLive(const LiveOptions& options)
     std::unique_ptr<StderrTap> tap = StderrTap::start();
 
     std::string error;
-    auto plugin = host::PluginLibrary::load(o.plugin, &error);
+    // An effect file runs in the live window's plugin library, which reads it.
+    std::unique_ptr<EffectFile> effectFile;
+    std::string library = o.plugin;
+    if (isEffectFile(o.plugin)) {
+        effectFile = std::make_unique<EffectFile>();
+        if (!effectFile->open(o.plugin, &error))
+            return fail(error);
+        library = effectFileLibrary();
+    }
+    auto plugin = host::PluginLibrary::load(library, &error);
     if (!plugin)
         return fail(error);
     std::vector<ScriptCommand> script;
@@ -512,7 +591,8 @@ int runLive(const LiveOptions& options)
             return fail(error);
         LiveLog log;
         log.catchPluginMessages();
-        Session session(*plugin, *window, *input, log, tap.get(), o);
+        Session session(plugin, *window, *input, log, tap.get(), o);
+        session.follow(effectFile.get());
         if (session.start(&error))
             result = o.script.empty() ? session.runInteractive() : session.runScript(script);
         else
@@ -520,7 +600,8 @@ int runLive(const LiveOptions& options)
         session.stop();
     }
     input.reset();  // its ffmpeg writes to standard error too: gone before the tap closes
-    plugin->unload();
+    if (plugin)
+        plugin->unload();
     return result;
 }
 
