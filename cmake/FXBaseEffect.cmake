@@ -43,8 +43,18 @@ function(_fxbase_tool out name)
   endif()
 endfunction()
 
-function(_fxbase_check_target target stamp)
-  add_custom_target(${target}_check DEPENDS ${stamp})
+# The check of one plugin: `tool` run with the common options and ARGS before the plugin is linked;
+# it runs again when the tool or a file of DEPENDS changes. OUTPUT: further files it writes.
+function(_fxbase_add_check target tool comment)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "ARGS;DEPENDS;OUTPUT")
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}-check)
+  add_custom_command(OUTPUT ${work}/checked ${arg_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${work} ${FXBASE_IDS_DIR}
+    COMMAND ${tool} ${arg_ARGS} --glslang ${FXBASE_GLSLANG} --work ${work} --stamp ${work}/checked --owner ${target}
+    DEPENDS ${tool} ${arg_DEPENDS}
+    COMMENT "${comment}"
+    VERBATIM)
+  add_custom_target(${target}_check DEPENDS ${work}/checked)
   add_dependencies(${target} ${target}_check)
   if(CMAKE_CROSSCOMPILING AND NOT FXBASE_NATIVE_TOOLS)
     add_dependencies(${target}_check fxbase_native_tools)
@@ -54,8 +64,6 @@ endfunction()
 # Called by zd_add_plugin: a program made of the plugin's own sources and libraries checks its
 # effect's programs and writes its ID for the declared effects.
 function(_fxbase_check_plugin target)
-  set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}-check)
-  set(stamp ${work}/checked)
   set(id_file ${FXBASE_IDS_DIR}/${target}.id)
   if(NOT CMAKE_CROSSCOMPILING)
     add_executable(${target}-check ${FXBASE_ONEFILE_DIR}/CheckPluginMain.cpp ${ARGN})
@@ -64,14 +72,8 @@ function(_fxbase_check_plugin target)
     add_dependencies(fxbase_tools ${target}-check)
   endif()
   _fxbase_tool(tool ${target}-check)
-  add_custom_command(OUTPUT ${stamp} ${id_file}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${work} ${FXBASE_IDS_DIR}
-    COMMAND ${tool} --glslang ${FXBASE_GLSLANG} --work ${work} --stamp ${stamp} --id-file ${id_file} --owner ${target}
-            --search ${CMAKE_CURRENT_SOURCE_DIR} --search ${PROJECT_SOURCE_DIR}/src/shaders
-    DEPENDS ${tool}
-    COMMENT "Checking the programs of ${target}"
-    VERBATIM)
-  _fxbase_check_target(${target} ${stamp})
+  _fxbase_add_check(${target} ${tool} "Checking the programs of ${target}" OUTPUT ${id_file}
+    ARGS --id-file ${id_file} --search ${CMAKE_CURRENT_SOURCE_DIR} --search ${PROJECT_SOURCE_DIR}/src/shaders)
   set_property(TARGET fxbase_registry APPEND PROPERTY FXBASE_ID_FILES ${id_file})
   set_property(GLOBAL APPEND PROPERTY FXBASE_CPP_CHECKS ${target}_check)
 endfunction()
@@ -103,19 +105,11 @@ const PluginRecord* registeredPlugin()
   target_link_libraries(${target} PRIVATE fxbase_onefile ${target}_text)
   set_target_properties(${target}_text PROPERTIES CXX_VISIBILITY_PRESET hidden)
 
-  set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}-check)
-  set(stamp ${work}/checked)
   _fxbase_tool(tool fxbase-check)
   set(ids $<TARGET_PROPERTY:fxbase_registry,FXBASE_ID_FILES>)
   set(files $<TARGET_PROPERTY:fxbase_registry,FXBASE_EFFECT_FILES>)
-  add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
-    COMMAND ${tool} ${abs} --glslang ${FXBASE_GLSLANG} --work ${work} --stamp ${stamp} --owner ${target}
-            --taken "${ids}" --declared "${files}"
-    DEPENDS ${tool} ${abs} ${ids} ${files}
-    COMMENT "Checking the effect file ${file}"
-    VERBATIM)
-  _fxbase_check_target(${target} ${stamp})
+  _fxbase_add_check(${target} ${tool} "Checking the effect file ${file}"
+    ARGS ${abs} --taken "${ids}" --declared "${files}" DEPENDS ${abs} ${ids} ${files})
   set_property(TARGET fxbase_registry APPEND PROPERTY FXBASE_EFFECT_FILES ${abs})
   set_property(GLOBAL APPEND PROPERTY FXBASE_EFFECT_CHECKS ${target}_check)
 endfunction()

@@ -4,39 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "onefile/EffectFileLibrary.h"
+#include "onefile/TextFile.h"
 #include "os/Environment.h"
 #include "os/FileSystem.h"
 
 namespace live {
 namespace {
-
-bool readWhole(const std::string& path, std::string& text)
-{
-    FILE* file = host::openFile(path, "rb");
-    if (!file)
-        return false;
-    text.clear();
-    char buffer[4096];
-    while (const size_t n = std::fread(buffer, 1, sizeof buffer, file))
-        text.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
-bool writeWhole(const std::string& path, const std::string& text)
-{
-    FILE* file = host::openFile(path, "wb");
-    if (!file)
-        return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && ok;
-}
 
 // Size and write time together: a save that keeps the size still changes the time.
 long long stampOf(const std::string& path)
@@ -71,7 +48,7 @@ std::string effectFileLibrary()
 bool EffectFile::open(const std::string& path, std::string* error)
 {
     path_ = path;
-    if (!readWhole(path, currentText_)) {
+    if (!onefile::readFile(path, currentText_)) {
         *error = path + ": cannot read the effect file";
         return false;
     }
@@ -107,7 +84,7 @@ bool EffectFile::point(const std::string& text, std::string* error)
     static std::atomic<int> version{0};
     const std::string dir = folder_ + "/" + std::to_string(version++);
     const std::string snapshot = dir + "/" + host::fileName(path_);
-    if (!host::makeDirectories(dir) || !writeWhole(snapshot, text)) {
+    if (!host::makeDirectories(dir) || !onefile::writeFile(snapshot, text)) {
         *error = "cannot write " + snapshot;
         return false;
     }
@@ -122,7 +99,7 @@ EffectFile::Change EffectFile::look(double now, std::string* message)
     lastLook_ = now;
     const long long stamp = stampOf(path_);
     std::string text;
-    if (stamp == stamp_ || !readWhole(path_, text))
+    if (stamp == stamp_ || !onefile::readFile(path_, text))
         return Change::None;
     stamp_ = stamp;
     const onefile::ParsedEffectFile parsed = onefile::parseEffectFile(text, path_);

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "fx/BodyLines.h"
 #include "fx/FXBase.h"
+#include "onefile/TextFile.h"
 
 extern char** environ;
 
@@ -98,24 +98,6 @@ bool checkPrograms(const FXBase& effect, const CheckSettings& settings, std::str
                       ", so its body must define vec4 " + needed + "(vec2 p)\n";
     }
     return ok;
-}
-
-bool readFile(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
-bool writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return static_cast<bool>(out);
 }
 
 }  // namespace onefile

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "onefile/TextFile.h"
+
 class FXBase;
 
 namespace onefile {
@@ -25,9 +27,5 @@ struct CheckSettings {
 
 // True when every program compiles; otherwise `report` holds the messages.
 bool checkPrograms(const FXBase& effect, const CheckSettings& settings, std::string& report);
-
-// Small helpers the check tools share.
-bool readFile(const std::string& path, std::string& text);
-bool writeFile(const std::string& path, const std::string& text);
 
 }  // namespace onefile
