@@ -157,8 +157,9 @@ std::vector<std::unique_ptr<host::FrameSink>> openSinks(const std::vector<std::s
 
 using Sinks = std::vector<std::unique_ptr<host::FrameSink>>;
 
+// The frames written to every sink; false (with a message) when the render or a sink failed.
 bool renderToSinks(host::PluginLibrary& plugin, host::FrameSource& source, const host::RenderSettings& settings,
-                   Sinks& sinks, bool quiet, std::string* error)
+                   Sinks& sinks, bool quiet, int* frames, std::string* error)
 {
     std::fprintf(stderr, "rendering %s through %s at %dx%d, %s fps\n", source.describe().c_str(),
                  plugin.info().name.c_str(), settings.width, settings.height,
@@ -168,24 +169,29 @@ bool renderToSinks(host::PluginLibrary& plugin, host::FrameSource& source, const
     const bool rendered = host::renderClip(plugin, source, settings, [&](int frame, const host::Image& image) {
         for (auto& sink : sinks)
             written = sink->write(image) && written;
+        *frames += written ? 1 : 0;
         progress.frameDone(frame);
         return written;
     }, error);
     progress.finish();
+    if (rendered && !written && error)
+        *error = "writing the frames failed";
     return rendered && written;
 }
 
-// Closes every sink, naming what was written; false if any failed.
-bool finishSinks(Sinks& sinks)
+// Closes every sink; names what was written only when the whole render went into it.
+bool finishSinks(Sinks& sinks, bool complete)
 {
     bool ok = true;
     for (auto& sink : sinks) {
         std::string error;
-        if (sink->finish(&error)) {
-            std::printf("wrote %s\n", sink->describe().c_str());
-        } else {
+        if (!sink->finish(&error)) {
             fail(error);
             ok = false;
+        } else if (complete) {
+            std::printf("wrote %s\n", sink->describe().c_str());
+        } else {
+            std::fprintf(stderr, "ffgl-render: left incomplete: %s\n", sink->describe().c_str());
         }
     }
     return ok;
@@ -223,12 +229,20 @@ int runRender(const std::vector<std::string>& args)
     if (sinks.empty())
         return fail(error);
 
-    const bool rendered = renderToSinks(*plugin, *source, renderSettings(o, std::move(params)), sinks, o.quiet, &error);
-    const bool finished = finishSinks(sinks);
+    int frames = 0;
+    bool rendered = renderToSinks(*plugin, *source, renderSettings(o, std::move(params)), sinks, o.quiet, &frames,
+                                  &error);
+    if (rendered && frames == 0) {
+        rendered = false;
+        error = "no frame came from " + source->describe();
+    }
+    if (!rendered && frames == 0)
+        sinks.clear();  // nothing was written: no file is named
+    const bool finished = finishSinks(sinks, rendered);
     context.reset();
     plugin->unload();
     if (!rendered)
-        return fail(error.empty() ? "writing the frames failed" : error);
+        return fail(error.empty() ? "the render failed" : error);
     return finished ? 0 : kFailed;
 }
 

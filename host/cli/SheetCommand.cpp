@@ -5,10 +5,10 @@
 
 #include "Commands.h"
 #include "cli/ContactSheet.h"
-#include "media/FfmpegSink.h"
+#include "media/FrameSink.h"
+#include "media/StillImage.h"
 #include "os/FileSystem.h"
 #include "Options.h"
-#include "media/PamFile.h"
 #include "plugin/PluginLibrary.h"
 
 namespace cli {
@@ -95,19 +95,7 @@ bool isSheetFormat(const std::string& path)
 // its premultiplied and straight forms are the same.
 bool writeSheet(const std::string& path, const host::Image& sheet, std::string* error)
 {
-    if (!host::makeParentDirectories(path)) {
-        *error = "cannot create the folder of " + path;
-        return false;
-    }
-    if (host::extensionLower(path) == "pam")
-        return host::writePam(path, sheet, error);
-    const std::vector<std::string> pngArgs = {"-frames:v", "1", "-update", "1", "-c:v", "png", "-pix_fmt", "rgb24", path};
-    auto png = host::FfmpegSink::open(host::SinkSettings{sheet.width, sheet.height, 1, host::Background::Checker}, true,
-                                      pngArgs, path + " (PNG)", error);
-    if (!png)
-        return false;
-    const bool written = png->write(sheet);
-    return png->finish(error) && written;
+    return host::writeStillImage(path, sheet, /*opaque*/ true, error);
 }
 
 bool renderSheet(host::PluginLibrary& plugin, const std::vector<host::SheetCell>& cells, const SheetOptions& o,

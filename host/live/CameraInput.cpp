@@ -1,6 +1,8 @@
 // A V4L2 camera as a live input: ffmpeg reads it and a thread keeps the newest frame, so the
-// window shows what the camera saw last and never waits for it.
+// window shows what the camera saw last and never waits for it. A camera that opens but sends
+// nothing is an error once kFirstFrameWait has passed.
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -11,17 +13,20 @@
 namespace live {
 namespace {
 
+constexpr std::chrono::seconds kFirstFrameWait{5};
+
 class CameraInput final : public LiveInput {
 public:
     CameraInput(std::string device, std::unique_ptr<host::FfmpegSource> source)
-        : device_(std::move(device)), source_(std::move(source))
+        : device_(std::move(device)), source_(std::move(source)), opened_(std::chrono::steady_clock::now())
     {
         reader_ = std::thread([this] { readFrames(); });
     }
-    // The reader stops after the frame it is reading; closing the pipe then ends ffmpeg.
+    // Ending ffmpeg ends a read that waits for a frame which may never come.
     ~CameraInput() override
     {
         stop_ = true;
+        source_->terminate();
         reader_.join();
         source_.reset();
     }
@@ -39,7 +44,12 @@ public:
     std::string error() const override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        return error_;
+        if (!error_.empty())
+            return error_;
+        if (!anyFrame_ && std::chrono::steady_clock::now() - opened_ > kFirstFrameWait)
+            return "the camera " + device_ + " opened but sent no frame in " +
+                   std::to_string(kFirstFrameWait.count()) + " s";
+        return {};
     }
 
 private:
@@ -49,22 +59,27 @@ private:
         while (!stop_) {
             if (!source_->next(frame)) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                error_ = source_->error().empty() ? "the camera " + device_ + " stopped" : source_->error();
+                if (!anyFrame_)
+                    error_ = "the camera " + device_ + " sent no frame" +
+                             (source_->error().empty() ? "" : " (" + source_->error() + ")");
+                else
+                    error_ = "the camera " + device_ + " stopped";
                 return;
             }
             std::lock_guard<std::mutex> lock(mutex_);
             newest_ = std::move(frame);
-            fresh_ = true;
+            fresh_ = anyFrame_ = true;
         }
     }
 
     std::string device_;
     std::unique_ptr<host::FfmpegSource> source_;
+    const std::chrono::steady_clock::time_point opened_;
     std::thread reader_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     host::Image newest_, shown_;
-    bool fresh_ = false;
+    bool fresh_ = false, anyFrame_ = false;
     std::string error_;
 };
 

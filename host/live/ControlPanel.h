@@ -1,13 +1,15 @@
 #pragma once
-// The live window's control panel (Dear ImGui), a column at the window's right edge: every
-// parameter as a host shows it (display names; sliders over the range, option lists with their
-// labels, checkboxes for booleans, text fields for text), a reset to the defaults, the transport,
-// what a frame costs, and the log. It only shows the state it is given and returns what the user
-// asked for; the session applies it.
+// The live window's control panel (Dear ImGui), a column at the window's right edge: the
+// transport, a reset to the defaults and every parameter as a host shows it (display names;
+// sliders over the range with the parameter's unit, option lists with their labels, checkboxes
+// for booleans, text fields for text), its line of help under the pointer. Every row has a fixed
+// height and nothing appears between rows, so no row ever moves; messages go to the MessagePane.
+// It only shows the state it is given and returns what the user asked for; the session applies it.
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "live/WindowLayout.h"
 #include "plugin/PluginInfo.h"
 
 namespace live {
@@ -22,14 +24,7 @@ struct PanelState {
     long frameCount = 0;
     float bpm = 120.0f;
     float barPhase = 0.0f;
-    double fps = 0.0;      // frames the window shows per second
-    double frameMs = 0.0;  // the plugin's frame call, wall time
-    std::string passTimes;  // the plugin's last "passes ms:" line
-    int outputWidth = 0, outputHeight = 0;
-    std::string input;
-    std::string inputError;
-    std::string recording;  // the file being recorded, empty when not recording
-    std::vector<std::string> log;
+    bool recording = false;
 };
 
 struct PanelActions {
@@ -44,19 +39,26 @@ struct PanelActions {
 
 class ControlPanel {
 public:
-    static constexpr int kWidth = 340;
-    // Draws the panel in the column [x, x + kWidth) of a window `height` pixels high.
-    PanelActions draw(const PanelState& state, int x, int height);
+    // The window's ImGui style, which heightFor() counts with. Once, after ImGui is set up.
+    static void applyStyle();
+    // The height that shows the whole panel with this many parameters.
+    static int heightFor(size_t parameterCount);
+    // The slider's text for a value: the number and the unit.
+    static std::string valueFormat(const host::ParamInfo& param);
+
+    // Draws the panel in `place`.
+    PanelActions draw(const PanelState& state, const Rect& place);
+    // The middle of parameter `index`'s row as last drawn; false before it was drawn.
+    bool rowCentre(size_t index, float* x, float* y) const;
 
 private:
-    void drawParameters(const PanelState& state, PanelActions& actions);
     void drawTransport(const PanelState& state, PanelActions& actions);
-    void drawCost(const PanelState& state);
-    void drawLog(const PanelState& state);
+    void drawParameters(const PanelState& state, PanelActions& actions);
+    bool drawControl(const host::ParamInfo& p, size_t i, const PanelState& state, float* value, PanelActions& actions);
 
     std::vector<std::string> editing_;  // text fields' buffers, per parameter
     std::vector<bool> seeded_;          // a buffer starts from the plugin's text once
-    size_t logLinesSeen_ = 0;
+    std::vector<Rect> rows_;            // each parameter's row, as last drawn
 };
 
 }  // namespace live

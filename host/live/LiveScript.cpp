@@ -122,11 +122,18 @@ bool parseLine(const std::string& line, const std::vector<host::ParamInfo>& para
         *error = "unknown key '" + argument + "'; keys: space, right, s, r, f, q, escape";
         return false;
     }
+    if (verb == "hover") {
+        out->kind = ScriptCommand::Kind::Hover;
+        const host::ParamInfo* param = host::findParamNamed(argument, params, error);
+        if (param)
+            out->param = param->index;
+        return param != nullptr;
+    }
     if (verb == "quit" && argument.empty()) {
         out->kind = ScriptCommand::Kind::Quit;
         return true;
     }
-    *error = "unknown command '" + trimmed(line) + "'; commands: set, frames, output, window, size, key, quit";
+    *error = "unknown command '" + trimmed(line) + "'; commands: set, frames, output, window, size, key, hover, quit";
     return false;
 }
 

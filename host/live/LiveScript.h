@@ -7,6 +7,7 @@
 //   window FILE.png    the whole window, panel included
 //   size WxH           resize the window so the plugin renders at W x H
 //   key NAME           a key as if pressed: space, right, s, r, f, q, escape
+//   hover NAME         the pointer over a parameter's control (its help shows)
 //   quit               close the window (the end of the script does too)
 // Blank lines and lines starting with # are skipped. The whole script is checked before the
 // window opens: a bad line is an error that names it.
@@ -18,10 +19,10 @@
 namespace live {
 
 struct ScriptCommand {
-    enum class Kind { Set, SetText, Frames, Output, Window, Size, Key, Quit };
+    enum class Kind { Set, SetText, Frames, Output, Window, Size, Key, Hover, Quit };
     Kind kind = Kind::Quit;
     int line = 0;
-    unsigned param = 0;  // Set, SetText
+    unsigned param = 0;  // Set, SetText, Hover
     float value = 0.0f;  // Set
     std::string text;    // SetText: the text; Output, Window: the path; Key: the key's name
     int count = 0;       // Frames

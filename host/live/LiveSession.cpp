@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "os/Environment.h"
 #include "os/FileSystem.h"
@@ -21,9 +22,11 @@
 #include "live/LiveLog.h"
 #include "live/LiveScript.h"
 #include "live/LiveWindow.h"
+#include "live/MessagePane.h"
 #include "live/OutputView.h"
 #include "live/StderrTap.h"
 #include "live/Transport.h"
+#include "live/WindowLayout.h"
 
 namespace live {
 namespace {
@@ -32,6 +35,7 @@ constexpr int kDefaultWidth = 640, kDefaultHeight = 360;
 constexpr int kFailed = 1, kUsageError = 2;
 constexpr double kPausedRefresh = 0.25;  // seconds: a paused window still shows reloaded shaders
 constexpr double kFpsSmoothing = 0.1;
+constexpr std::chrono::milliseconds kInputPoll{10};  // a script waiting for a camera's first frame
 
 double secondsNow()
 {
@@ -82,21 +86,23 @@ bool readTextFile(const std::string& path, std::string* text, std::string* error
 class Session {
 public:
     Session(std::unique_ptr<host::PluginLibrary>& plugin, LiveWindow& window, LiveInput& input, LiveLog& log, const StderrTap* tap,
-            const LiveOptions& options)
+            const LiveOptions& options, Size screen)
         : plugin_(plugin), window_(window), input_(input), log_(log), tap_(tap), options_(options),
-          transport_(options.fps, options.bpm), stem_(lowerStem(options.plugin))
+          transport_(options.fps, options.bpm), stem_(lowerStem(options.plugin)), screen_(screen)
     {
     }
 
     bool start(std::string* error)
     {
+        ControlPanel::applyStyle();
         if (!view_.create()) {
             if (error) *error = "cannot build the window's own GL program";
             return false;
         }
-        instance_ = host::PluginInstance::create(*plugin_, outputWidth(), outputHeight(), error);
+        instance_ = host::PluginInstance::create(*plugin_, options_.width, options_.height, error);
         if (!instance_)
             return false;
+        windowAsked_ = window_.size();
         readValues();
         return true;
     }
@@ -162,41 +168,76 @@ public:
     }
 
 private:
-    bool panelShown() const { return !window_.fullScreen(); }
-    int outputWidth() const { return std::max(1, window_.width() - (panelShown() ? ControlPanel::kWidth : 0)); }
-    int outputHeight() const { return std::max(1, window_.height()); }
+    Size output() const { return {instance_->width(), instance_->height()}; }
+    WindowLayout layout() const { return layoutFor(window_.size(), output(), window_.fullScreen()); }
 
-    // A new output size (the window was resized, full screen, the panel hidden) goes to the plugin
-    // as a host's resize (code 23), and the host framebuffer follows.
+    // A window that a person (or the window manager) gave another size than the one asked for
+    // asks for the output that fills it.
     bool followWindowSize()
     {
-        const int w = outputWidth(), h = outputHeight();
-        if (w == instance_->width() && h == instance_->height())
+        const Size window = window_.size();
+        if (window == windowAsked_)
             return false;
-        if (!instance_->resize(w, h)) {
-            log_.add("the plugin refused the size " + std::to_string(w) + "x" + std::to_string(h));
+        windowAsked_ = window;
+        return setOutput(outputFor(window, window_.fullScreen()));
+    }
+
+    // A new output size goes to the plugin as a host's resize (code 23), and the host framebuffer
+    // follows.
+    bool setOutput(Size size)
+    {
+        if (size == output())
+            return false;
+        if (!instance_->resize(size.width, size.height)) {
+            log_.add("the plugin refused the size " + std::to_string(size.width) + "x" + std::to_string(size.height));
             return false;
         }
-        input_.resize(w, h);
+        input_.resize(size.width, size.height);
         if (recorder_) {
             log_.add("the size changed: recording stopped");
             toggleRecording();
         }
+        rendered_ = false;
         dirty_ = true;
         return true;
     }
 
+    // The window that shows an output of this size whole, with the panel and the strip; the
+    // output then stays as it is, whatever size the screen lets the window have.
+    void fitWindowTo(Size size)
+    {
+        const Size window = windowFor(size, ControlPanel::heightFor(instance_->params().size()), screen_);
+        window_.resize(window.width, window.height);
+        windowAsked_ = window_.size();
+    }
+
+    void toggleFullScreen()
+    {
+        if (!window_.fullScreen())
+            windowedOutput_ = output();
+        window_.toggleFullScreen();
+        windowAsked_ = window_.size();
+        setOutput(window_.fullScreen() ? outputFor(windowAsked_, true) : windowedOutput_);
+    }
+
     // One frame at the transport's time, as ffgl-render render sends it: time, beat, input, process.
-    void processFrame(bool played)
+    // false when there is no input frame yet (waiting for one when `waitForInput`, as a script
+    // does, until the input has one or reports why not).
+    bool processFrame(bool played, bool waitForInput = false)
     {
         const double t = transport_.hostTime();
-        if (const host::Image* frame = input_.frameAt(t)) {
+        const host::Image* frame = input_.frameAt(t);
+        while (!frame && waitForInput && instance_->inputTexture().Handle == 0 && input_.error().empty()) {
+            std::this_thread::sleep_for(kInputPoll);
+            frame = input_.frameAt(t);
+        }
+        if (frame) {
             if (!instance_->uploadInput(*frame)) {
                 log_.add("cannot upload the input frame");
-                return;
+                return false;
             }
         } else if (instance_->inputTexture().Handle == 0) {
-            return;  // nothing to show yet
+            return false;  // nothing to show yet
         }
         instance_->setTime(t);
         instance_->setBeat(transport_.bpm(), transport_.barPhase());
@@ -213,8 +254,10 @@ private:
             log_.add("recording failed");
             toggleRecording();
         }
+        rendered_ = rendered_ || processed;
         dirty_ = false;
         lastProcess_ = secondsNow();
+        return true;
     }
 
     void show(host::Image* capture = nullptr)
@@ -223,10 +266,14 @@ private:
         glViewport(0, 0, window_.width(), window_.height());
         glClearColor(0.08f, 0.08f, 0.09f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        view_.draw(instance_->outputTexture(), instance_->width(), instance_->height(), window_.height());
+        const WindowLayout places = layout();
+        view_.draw(instance_->outputTexture(), instance_->width(), instance_->height(), places.output,
+                   window_.height());
         PanelActions actions;
-        if (panelShown())
-            actions = panel_.draw(panelState(), outputWidth(), window_.height());
+        if (!window_.fullScreen()) {
+            actions = panel_.draw(panelState(), places.panel);
+            messages_.draw(messageState(places.output), places.messages);
+        }
         window_.endFrame(capture);
         apply(actions);
     }
@@ -243,14 +290,22 @@ private:
         s.frameCount = transport_.frameCount();
         s.bpm = transport_.bpm();
         s.barPhase = transport_.barPhase();
+        s.recording = recorder_ != nullptr;
+        return s;
+    }
+
+    MessageState messageState(const Rect& shown) const
+    {
+        MessageState s;
+        s.outputWidth = instance_->width();
+        s.outputHeight = instance_->height();
+        s.shownWidth = shown.width;
+        s.shownHeight = shown.height;
         s.fps = fps_;
         s.frameMs = frameMs_;
         s.passTimes = tap_ ? tap_->lastLineStartingWith("passes ms:") : std::string();
-        s.outputWidth = instance_->width();
-        s.outputHeight = instance_->height();
         s.input = input_.describe();
         s.inputError = input_.error();
-        s.recording = recordingPath_;
         s.log = log_.lines();
         return s;
     }
@@ -298,7 +353,7 @@ private:
             resetParameters();
             readValues();
         } else if (key == "f") {
-            window_.toggleFullScreen();
+            toggleFullScreen();
         } else if (key == "q" || key == "escape") {
             window_.close();
             quit_ = true;
@@ -401,20 +456,22 @@ private:
     {
         const std::vector<host::ParamInfo> params = instance_->params();
         const std::vector<float> values = values_;
+        const Size size = output();
         std::string error;
-        if (effectFile_->adopt(&error) && swapEffect(params, values, &error)) {
+        if (effectFile_->adopt(&error) && swapEffect(params, values, size, &error)) {
             log_.add("re-created the effect of " + effectFile_->path() + " with its new declaration");
             return true;
         }
         log_.add(error + "\nthe new declaration's effect could not be made: the last good effect keeps running");
         error.clear();
-        if (effectFile_->restore(&error) && swapEffect(params, values, &error))
+        if (effectFile_->restore(&error) && swapEffect(params, values, size, &error))
             return true;
         log_.add(error);
         return false;
     }
 
-    bool swapEffect(const std::vector<host::ParamInfo>& params, const std::vector<float>& values, std::string* error)
+    bool swapEffect(const std::vector<host::ParamInfo>& params, const std::vector<float>& values, Size size,
+                    std::string* error)
     {
         if (recorder_)
             toggleRecording();
@@ -427,9 +484,11 @@ private:
         if (!library)
             return false;
         plugin_ = std::move(library);
-        instance_ = host::PluginInstance::create(*plugin_, outputWidth(), outputHeight(), error);
+        instance_ = host::PluginInstance::create(*plugin_, size.width, size.height, error);
         if (!instance_)
             return false;
+        if (!window_.fullScreen())
+            fitWindowTo(size);  // the panel's height follows the controls
         for (const auto& [index, value] : carriedValues(params, values, instance_->params()))
             instance_->setParam(index, value);
         readValues();
@@ -460,10 +519,15 @@ private:
             return true;
         case Kind::Frames:
             for (int i = 0; i < command.count && !window_.closing(); ++i)
-                if (!scriptedFrame())
-                    return (*error = "the effect file's effect could not be made again"), false;
+                if (!scriptedFrame(error))
+                    return false;
             return true;
         case Kind::Output:
+            if (!rendered_) {
+                *error = "no frame at " + std::to_string(instance_->width()) + "x" + std::to_string(instance_->height()) +
+                         " to write yet: a frames line comes first";
+                return false;
+            }
             return host::writeStillImage(command.text, instance_->readOutput(), false, error);
         case Kind::Window: {
             host::Image pixels;
@@ -472,10 +536,11 @@ private:
             return host::writeStillImage(command.text, pixels, true, error);
         }
         case Kind::Size:
-            window_.resize(command.width + (panelShown() ? ControlPanel::kWidth : 0), command.height);
-            followWindowSize();
-            if (instance_->width() != command.width || instance_->height() != command.height) {
-                *error = "the window did not take the size " + std::to_string(command.width) + "x" +
+            setOutput({command.width, command.height});
+            if (!window_.fullScreen())
+                fitWindowTo(output());
+            if (output() != Size{command.width, command.height}) {
+                *error = "the plugin did not take the size " + std::to_string(command.width) + "x" +
                          std::to_string(command.height);
                 return false;
             }
@@ -484,9 +549,11 @@ private:
             applyKey(command.text);
             if (stepRequested_) {
                 stepRequested_ = false;
-                return scriptedFrame() || ((*error = "the effect file's effect could not be made again"), false);
+                return scriptedFrame(error);
             }
             return true;
+        case Kind::Hover:
+            return hover(command.param, error);
         case Kind::Quit:
             quit_ = true;
             return true;
@@ -495,19 +562,44 @@ private:
     }
 
     // The frame at the transport's time, shown; the clock then moves one frame on (so a script's
-    // frames are sent the host times 0, 1/fps, 2/fps, ... as the renderer sends them).
-    bool scriptedFrame()
+    // frames are sent the host times 0, 1/fps, 2/fps, ... as the renderer sends them). false when
+    // the input has no frame to give (a camera that sends none).
+    bool scriptedFrame(std::string* error)
     {
         window_.beginFrame();
         for (const std::string& key : window_.takeKeys())
             applyKey(key);
-        if (!followEffectFile())
+        if (!followEffectFile()) {
+            *error = "the effect file's effect could not be made again";
             return false;
+        }
         followWindowSize();
-        processFrame(true);
+        const bool processed = processFrame(true, /*waitForInput*/ true);
         meterFps(secondsNow());
         show();
+        if (!processed) {
+            *error = input_.error().empty() ? "no input frame" : input_.error();
+            return false;
+        }
         transport_.step();
+        return true;
+    }
+
+    // The pointer over a parameter's control from the next frame on; one frame shows it.
+    bool hover(unsigned param, std::string* error)
+    {
+        float x = 0.0f, y = 0.0f;
+        if (!panel_.rowCentre(param, &x, &y)) {
+            window_.beginFrame();
+            show();  // the panel's rows are known once it was drawn
+        }
+        if (!panel_.rowCentre(param, &x, &y)) {
+            *error = "the control is not in the window (full screen?)";
+            return false;
+        }
+        window_.setPointer(x, y);
+        window_.beginFrame();
+        show();
         return true;
     }
 
@@ -520,7 +612,11 @@ private:
     LiveOptions options_;
     Transport transport_;
     std::string stem_;
+    Size screen_;
+    Size windowAsked_;     // the window size the output was last decided for
+    Size windowedOutput_;  // the output before full screen
     ControlPanel panel_;
+    MessagePane messages_;
     OutputView view_;
     std::unique_ptr<host::PluginInstance> instance_;
     std::vector<float> values_;
@@ -532,6 +628,7 @@ private:
     bool stepRequested_ = false;
     bool quit_ = false;
     bool reportedFailure_ = false;
+    bool rendered_ = false;  // a frame was processed at the output's size
     double lastProcess_ = 0.0, lastShown_ = 0.0;
     double fps_ = 0.0, frameMs_ = 0.0;
 };
@@ -585,13 +682,14 @@ int runLive(const LiveOptions& options)
 
     int result = kFailed;
     {
-        auto window = LiveWindow::open(o.width + ControlPanel::kWidth, o.height,
-                                       "ffgl-render live: " + plugin->info().name, &error);
+        const Size screen = LiveWindow::screenArea();
+        const Size size = windowFor({o.width, o.height}, ControlPanel::heightFor(plugin->params().size()), screen);
+        auto window = LiveWindow::open(size.width, size.height, "ffgl-render live: " + plugin->info().name, &error);
         if (!window)
             return fail(error);
         LiveLog log;
         log.catchPluginMessages();
-        Session session(plugin, *window, *input, log, tap.get(), o);
+        Session session(plugin, *window, *input, log, tap.get(), o, screen);
         session.follow(effectFile.get());
         if (session.start(&error))
             result = o.script.empty() ? session.runInteractive() : session.runScript(script);

@@ -6,6 +6,7 @@
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -71,6 +72,18 @@ std::unique_ptr<LiveWindow> LiveWindow::open(int width, int height, const std::s
     return window;
 }
 
+Size LiveWindow::screenArea()
+{
+    if (!glfwInit())
+        return {};
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (!monitor)
+        return {};
+    int x = 0, y = 0, width = 0, height = 0;
+    glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
+    return {std::max(0, width), std::max(0, height)};
+}
+
 LiveWindow::~LiveWindow()
 {
     ImGui_ImplOpenGL3_Shutdown();
@@ -96,6 +109,8 @@ void LiveWindow::beginFrame()
     glfwPollEvents();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    if (pointerSet_)
+        ImGui::GetIO().MousePos = ImVec2(pointerX_, pointerY_);
     ImGui::NewFrame();
 }
 
@@ -134,10 +149,22 @@ int LiveWindow::height() const
 void LiveWindow::resize(int width, int height)
 {
     glfwSetWindowSize(window_, width, height);
+    waitForFramebuffer(width, height);
+}
+
+void LiveWindow::waitForFramebuffer(int width, int height)
+{
     for (int i = 0; i < 300 && (this->width() != width || this->height() != height); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         glfwPollEvents();
     }
+}
+
+void LiveWindow::setPointer(float x, float y)
+{
+    pointerSet_ = true;
+    pointerX_ = x;
+    pointerY_ = y;
 }
 
 void LiveWindow::toggleFullScreen()
@@ -150,8 +177,10 @@ void LiveWindow::toggleFullScreen()
         glfwGetWindowPos(window_, &windowedX_, &windowedY_);
         glfwGetWindowSize(window_, &windowedWidth_, &windowedHeight_);
         glfwSetWindowMonitor(window_, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+        waitForFramebuffer(mode->width, mode->height);
     } else {
         glfwSetWindowMonitor(window_, nullptr, windowedX_, windowedY_, windowedWidth_, windowedHeight_, GLFW_DONT_CARE);
+        waitForFramebuffer(windowedWidth_, windowedHeight_);
     }
     fullScreen_ = !fullScreen_;
 }

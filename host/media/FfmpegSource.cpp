@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "os/FileSystem.h"
 #include "plugin/PluginInfo.h"
 
 namespace host {
@@ -33,7 +34,7 @@ bool probeMedia(const std::string& path, MediaProbe* probe, std::string* error)
     std::string text;
     const std::vector<std::string> argv = {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                                            "stream=width,height,avg_frame_rate:format=duration", "-of",
-                                           "default=noprint_wrappers=1", path};
+                                           "default=noprint_wrappers=1", pathArgument(path)};
     if (!captureOutput(argv, &text, error)) {
         if (error) *error = "cannot read " + path + " with ffprobe (" + *error + ")";
         return false;
@@ -62,8 +63,8 @@ std::unique_ptr<FfmpegSource> FfmpegSource::open(const std::string& path, const 
     const bool still = probe.fps <= 0 || probe.duration <= 0;
     std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-nostdin"};
     argv.insert(argv.end(), inputOptions.begin(), inputOptions.end());
-    const std::vector<std::string> rest = {"-i", path, "-vf", fitFilter(width, height, fps, still), "-f", "rawvideo",
-                                           "-pix_fmt", "rgba", "-"};
+    const std::vector<std::string> rest = {"-i", pathArgument(path), "-vf", fitFilter(width, height, fps, still),
+                                           "-f", "rawvideo", "-pix_fmt", "rgba", "-"};
     argv.insert(argv.end(), rest.begin(), rest.end());
     std::unique_ptr<FfmpegSource> source(new FfmpegSource());
     source->ffmpeg_ = ChildProcess::start(argv, ChildProcess::Pipe::FromChild, error);

@@ -29,6 +29,8 @@ public:
     int frameCount() const override { return expected_; }
     std::string error() const override { return error_; }
     std::string describe() const override { return path_; }
+    // Ends ffmpeg at once: a next() blocked on it (on another thread) returns false.
+    void terminate() { ffmpeg_->terminate(); }
 
 private:
     FfmpegSource() = default;

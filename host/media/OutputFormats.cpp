@@ -120,10 +120,10 @@ std::unique_ptr<FrameSink> openSink(const std::string& path, const SinkSettings&
         description += ", over " + std::string(backgroundName(settings.background));
     switch (f->kind) {
     case SinkKind::FfmpegFile:
-        args.push_back(path);
+        args.push_back(pathArgument(path));
         return FfmpegSink::open(settings, f->keepsAlpha, args, description, error);
     case SinkKind::FfmpegImages:
-        args.push_back(withNumberField(path));
+        args.push_back(pathArgument(withNumberField(path)));
         return FfmpegSink::open(settings, true, args, describeFile(numberedPath(path, 0) + " ...", *f), error);
     case SinkKind::Pam: return std::make_unique<PamSequenceSink>(withNumberField(path));
     case SinkKind::Raw: return RawRgbaSink::open(path, settings, error);

@@ -18,7 +18,7 @@ bool writeStillImage(const std::string& path, const Image& premultiplied, bool o
         return writePam(path, straight, error);
     }
     const std::vector<std::string> pngArgs = {"-frames:v", "1", "-update", "1", "-c:v", "png",
-                                              "-pix_fmt", opaque ? "rgb24" : "rgba", path};
+                                              "-pix_fmt", opaque ? "rgb24" : "rgba", pathArgument(path)};
     auto png = FfmpegSink::open(SinkSettings{premultiplied.width, premultiplied.height, 1, Background::Checker}, true,
                                 pngArgs, path + " (PNG)", error);
     if (!png)

@@ -25,6 +25,9 @@ public:
     size_t readFully(void* data, size_t size);
     // Closes the pipe and waits; the exit code, or -1 when the child did not exit normally.
     int finish();
+    // Ends the child at once, so that a read blocked on its pipe (on another thread) returns.
+    // Safe to call from any thread while another reads or finishes; finish() still waits.
+    void terminate();
 
 private:
     struct Impl;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,10 @@ namespace host {
 struct ChildProcess::Impl {
     pid_t pid = -1;
     int fd = -1;
+    // terminate() may come from another thread: it signals only a child that has not been
+    // reaped, so never a process that took over its id.
+    std::mutex mutex;
+    bool reaped = false;
 };
 
 namespace {
@@ -118,11 +123,25 @@ int ChildProcess::finish()
     }
     if (impl_->pid < 0)
         return -1;
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(impl_->pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->reaped = true;
+    }
     int status = 0;
     while (waitpid(impl_->pid, &status, 0) < 0 && errno == EINTR) {
     }
     impl_->pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ChildProcess::terminate()
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (!impl_->reaped && impl_->pid > 0)  // pid is written only after reaped is set
+        kill(impl_->pid, SIGKILL);
 }
 
 }  // namespace host

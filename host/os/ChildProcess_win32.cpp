@@ -1,5 +1,7 @@
 #include "os/ChildProcess.h"
 
+#include <mutex>
+
 #include "os/WideString_win32.h"
 
 namespace host {
@@ -7,6 +9,7 @@ namespace host {
 struct ChildProcess::Impl {
     HANDLE process = nullptr;
     HANDLE pipe = nullptr;
+    std::mutex mutex;  // terminate() may come from another thread while finish() closes the handle
 };
 
 namespace {
@@ -130,8 +133,18 @@ int ChildProcess::finish()
     WaitForSingleObject(impl_->process, INFINITE);
     DWORD code = 0;
     const bool known = GetExitCodeProcess(impl_->process, &code);
-    closeHandle(impl_->process);
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        closeHandle(impl_->process);
+    }
     return known ? static_cast<int>(code) : -1;
+}
+
+void ChildProcess::terminate()
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (impl_->process)
+        TerminateProcess(impl_->process, 1);
 }
 
 }  // namespace host

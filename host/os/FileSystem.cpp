@@ -41,4 +41,6 @@ std::string extensionLower(const std::string& path)
 
 bool makeParentDirectories(const std::string& filePath) { return makeDirectories(parentDirectory(filePath)); }
 
+std::string pathArgument(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
+
 }  // namespace host

@@ -19,5 +19,8 @@ std::string fileStem(const std::string& path);          // "a/b.mov" -> "b"
 std::string extensionLower(const std::string& path);    // "a/B.MOV" -> "mov"; "" when none
 // Creates the folder a file will be written into.
 bool makeParentDirectories(const std::string& filePath);
+// A path as an argument of a program that reads options from its arguments (ffmpeg, ffprobe):
+// one that begins with '-' gets "./" in front, so that it names the file and is never an option.
+std::string pathArgument(const std::string& path);
 
 }  // namespace host

@@ -113,11 +113,9 @@ bool parseParamSetting(const std::string& text, const std::vector<ParamInfo>& pa
         return false;
     }
     const std::string name = trim(text.substr(0, eq)), valueText = trim(text.substr(eq + 1));
-    const ParamInfo* param = findByName(name, params);
-    if (!param) {
-        if (error) *error = "unknown parameter '" + name + "'; parameters: " + joinNames(params);
+    const ParamInfo* param = findParamNamed(name, params, error);
+    if (!param)
         return false;
-    }
     if (param->isText()) {
         if (error) *error = param->name + " is a text parameter; this host sets numbers and options only";
         return false;
@@ -125,6 +123,14 @@ bool parseParamSetting(const std::string& text, const std::vector<ParamInfo>& pa
     out->index = param->index;
     return param->isOption() ? parseOption(*param, valueText, &out->value, error)
                              : parseRanged(*param, valueText, &out->value, error);
+}
+
+const ParamInfo* findParamNamed(const std::string& name, const std::vector<ParamInfo>& params, std::string* error)
+{
+    const ParamInfo* param = findByName(name, params);
+    if (!param && error)
+        *error = "unknown parameter '" + name + "'; parameters: " + joinNames(params);
+    return param;
 }
 
 }  // namespace host

@@ -20,5 +20,7 @@ struct ParamSetting {
 // parameter names, the option labels, or the range.
 bool parseParamSetting(const std::string& text, const std::vector<ParamInfo>& params, ParamSetting* out,
                        std::string* error);
+// The parameter by name as above; nullptr with a message listing the names when there is none.
+const ParamInfo* findParamNamed(const std::string& name, const std::vector<ParamInfo>& params, std::string* error);
 
 }  // namespace host

@@ -1,14 +1,20 @@
 // The host library's own pieces that need no plugin: --set parsing, the built-in clip, the PAM
-// frame files and numbered output names.
+// frame files, numbered output names, and files that ffmpeg reads and writes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "media/FfmpegSource.h"
 #include "media/FrameSink.h"
 #include "media/GeneratedClip.h"
 #include "media/PamFile.h"
+#include "media/StillImage.h"
 #include "plugin/ParamSettings.h"
 #include "cli/Renderer.h"
+#include "support/TempFolder.h"
 
 namespace hosttest {
 namespace {
@@ -147,6 +153,38 @@ TEST(FrameSinkTest, NumberedPaths)
     };
     for (const auto& c : cases)
         EXPECT_EQ(host::numberedPath(c.pattern, c.index), c.path);
+}
+
+// A name that begins with '-' names a file for ffmpeg and ffprobe, never an option: a still and a
+// video written under such names, in the current folder, read back as written.
+TEST(FfmpegFilesTest, NamesBeginningWithADashAreFiles)
+{
+    const zdtest::TempFolder temp("zd-dash");
+    ASSERT_TRUE(temp.made());
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(temp.path());
+    const host::Image frame = host::GeneratedClip::render(32, 24, 0.5);
+    std::string error;
+
+    EXPECT_TRUE(host::writeStillImage("-still.png", frame, false, &error)) << error;
+    auto video = host::openSink("-clip.mkv", {32, 24, 30, host::Background::Checker}, &error);
+    ASSERT_TRUE(video) << error;
+    EXPECT_TRUE(video->write(frame) && video->write(frame));
+    EXPECT_TRUE(video->finish(&error)) << error;
+
+    for (const char* name : {"-still.png", "-clip.mkv"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::filesystem::exists(name));
+        host::MediaProbe probe;
+        ASSERT_TRUE(host::probeMedia(name, &probe, &error)) << error;
+        EXPECT_EQ(probe.width, 32);
+        EXPECT_EQ(probe.height, 24);
+        auto source = host::FfmpegSource::open(name, probe, 32, 24, 30, 1, &error);
+        host::Image read;
+        ASSERT_TRUE(source && source->next(read)) << error;
+        EXPECT_EQ(read.pixels, frame.pixels) << "lossless both ways";
+    }
+    std::filesystem::current_path(before);
 }
 
 TEST(RendererTest, BarPhaseFollowsTheTempo)
