@@ -3,8 +3,6 @@
 // declaration (ID, name, description, about) with a factory that makes a DeclaredEffect. A plugin
 // built with fxbase_add_effect holds its file's text; the live window's library reads a file that
 // the host names (EffectFileLibrary.cpp).
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "ffgl/PluginRecord.h"
