@@ -11,7 +11,7 @@ linux_pkgs=(
   build-essential cmake pkg-config git
   libglew-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libgl-dev libopengl-dev
   libgtest-dev libgmock-dev
-  glslang-tools ffmpeg
+  glslang-tools ffmpeg nlohmann-json3-dev
   libglfw3-dev libimgui-dev xvfb xauth
 )
 windows_pkgs=(g++-mingw-w64-x86-64 wine wine64 xvfb xauth dpkg-dev)

@@ -17,6 +17,7 @@
 #include "media/StillImage.h"
 #include "ffgl/FFGLTypes.h"
 #include "live/ControlPanel.h"
+#include "live/EffectFile.h"
 #include "live/LiveInput.h"
 #include "live/LiveLog.h"
 #include "live/LiveScript.h"
@@ -84,7 +85,7 @@ bool readTextFile(const std::string& path, std::string* text, std::string* error
 
 class Session {
 public:
-    Session(host::PluginLibrary& plugin, LiveWindow& window, LiveInput& input, LiveLog& log, const StderrTap* tap,
+    Session(std::unique_ptr<host::PluginLibrary>& plugin, LiveWindow& window, LiveInput& input, LiveLog& log, const StderrTap* tap,
             const LiveOptions& options, Size screen)
         : plugin_(plugin), window_(window), input_(input), log_(log), tap_(tap), options_(options),
           transport_(options.fps, options.bpm), stem_(lowerStem(options.plugin)), screen_(screen)
@@ -98,13 +99,16 @@ public:
             if (error) *error = "cannot build the window's own GL program";
             return false;
         }
-        instance_ = host::PluginInstance::create(plugin_, options_.width, options_.height, error);
+        instance_ = host::PluginInstance::create(*plugin_, options_.width, options_.height, error);
         if (!instance_)
             return false;
         windowAsked_ = window_.size();
         readValues();
         return true;
     }
+
+    // An effect written as one file, which the window follows while it runs.
+    void follow(EffectFile* effectFile) { effectFile_ = effectFile; }
 
     void stop()
     {
@@ -138,6 +142,8 @@ public:
             }
             last = now;
             first = false;
+            if (!followEffectFile())
+                return kFailed;
             const bool resized = followWindowSize();
             if (played || resized || dirty_ || now - lastProcess_ > kPausedRefresh)
                 processFrame(played);
@@ -275,7 +281,7 @@ private:
     PanelState panelState() const
     {
         PanelState s;
-        s.pluginName = plugin_.info().name;
+        s.pluginName = plugin_->info().name;
         s.params = &instance_->params();
         s.values = values_;
         s.texts = texts_;
@@ -427,6 +433,69 @@ private:
         log_.add("recording " + path + " (ProRes 4444 with alpha, one video frame per played frame)");
     }
 
+    // A changed declaration of the effect file re-creates the effect (the library loaded again
+    // reads the file anew), keeping the values of the parameters that still exist; a body the
+    // plugin reloads by itself. False when not even the last good effect could be made again.
+    bool followEffectFile()
+    {
+        if (!effectFile_)
+            return true;
+        std::string message;
+        switch (effectFile_->look(secondsNow(), &message)) {
+        case EffectFile::Change::Broken:
+            log_.add(message);
+            return true;
+        case EffectFile::Change::Declaration:
+            return recreateEffect();
+        default:
+            return true;
+        }
+    }
+
+    bool recreateEffect()
+    {
+        const std::vector<host::ParamInfo> params = instance_->params();
+        const std::vector<float> values = values_;
+        const Size size = output();
+        std::string error;
+        if (effectFile_->adopt(&error) && swapEffect(params, values, size, &error)) {
+            log_.add("re-created the effect of " + effectFile_->path() + " with its new declaration");
+            return true;
+        }
+        log_.add(error + "\nthe new declaration's effect could not be made: the last good effect keeps running");
+        error.clear();
+        if (effectFile_->restore(&error) && swapEffect(params, values, size, &error))
+            return true;
+        log_.add(error);
+        return false;
+    }
+
+    bool swapEffect(const std::vector<host::ParamInfo>& params, const std::vector<float>& values, Size size,
+                    std::string* error)
+    {
+        if (recorder_)
+            toggleRecording();
+        if (instance_)
+            instance_->release();
+        instance_.reset();
+        const std::string path = plugin_->path();
+        plugin_->unload();
+        auto library = host::PluginLibrary::load(path, error);
+        if (!library)
+            return false;
+        plugin_ = std::move(library);
+        instance_ = host::PluginInstance::create(*plugin_, size.width, size.height, error);
+        if (!instance_)
+            return false;
+        if (!window_.fullScreen())
+            fitWindowTo(size);  // the panel's height follows the controls
+        for (const auto& [index, value] : carriedValues(params, values, instance_->params()))
+            instance_->setParam(index, value);
+        readValues();
+        dirty_ = true;
+        return true;
+    }
+
     void meterFps(double now)
     {
         if (lastShown_ > 0.0 && now > lastShown_)
@@ -500,6 +569,10 @@ private:
         window_.beginFrame();
         for (const std::string& key : window_.takeKeys())
             applyKey(key);
+        if (!followEffectFile()) {
+            *error = "the effect file's effect could not be made again";
+            return false;
+        }
         followWindowSize();
         const bool processed = processFrame(true, /*waitForInput*/ true);
         meterFps(secondsNow());
@@ -530,7 +603,8 @@ private:
         return true;
     }
 
-    host::PluginLibrary& plugin_;
+    std::unique_ptr<host::PluginLibrary>& plugin_;  // replaced when an effect file's declaration changes
+    EffectFile* effectFile_ = nullptr;
     LiveWindow& window_;
     LiveInput& input_;
     LiveLog& log_;
@@ -582,7 +656,16 @@ int runLive(const LiveOptions& options)
     std::unique_ptr<StderrTap> tap = StderrTap::start();
 
     std::string error;
-    auto plugin = host::PluginLibrary::load(o.plugin, &error);
+    // An effect file runs in the live window's plugin library, which reads it.
+    std::unique_ptr<EffectFile> effectFile;
+    std::string library = o.plugin;
+    if (isEffectFile(o.plugin)) {
+        effectFile = std::make_unique<EffectFile>();
+        if (!effectFile->open(o.plugin, &error))
+            return fail(error);
+        library = effectFileLibrary();
+    }
+    auto plugin = host::PluginLibrary::load(library, &error);
     if (!plugin)
         return fail(error);
     std::vector<ScriptCommand> script;
@@ -606,7 +689,8 @@ int runLive(const LiveOptions& options)
             return fail(error);
         LiveLog log;
         log.catchPluginMessages();
-        Session session(*plugin, *window, *input, log, tap.get(), o, screen);
+        Session session(plugin, *window, *input, log, tap.get(), o, screen);
+        session.follow(effectFile.get());
         if (session.start(&error))
             result = o.script.empty() ? session.runInteractive() : session.runScript(script);
         else
@@ -614,7 +698,8 @@ int runLive(const LiveOptions& options)
         session.stop();
     }
     input.reset();  // its ffmpeg writes to standard error too: gone before the tap closes
-    plugin->unload();
+    if (plugin)
+        plugin->unload();
     return result;
 }
 

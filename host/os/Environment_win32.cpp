@@ -14,4 +14,9 @@ void setEnvironmentDefault(const char* name, const char* value)
         SetEnvironmentVariableW(wideName.c_str(), widen(value).c_str());
 }
 
+void setEnvironment(const char* name, const char* value)
+{
+    SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str());
+}
+
 }  // namespace host

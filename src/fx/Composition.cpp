@@ -24,7 +24,7 @@ const char* const kMainOnlyGlobals = "uniform sampler2D inertiaField;\nuniform f
 
 void replaceFirst(std::string& text, const std::string& from, const std::string& to)
 {
-    const size_t at = text.find(from);
+    const size_t at = text.find(from, codeStart(text));
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
 }
@@ -59,9 +59,22 @@ std::string composeVariant(const std::string& body, Variant variant)
 
 }  // namespace
 
+size_t codeStart(const std::string& body)
+{
+    size_t at = body.find_first_not_of(" \t\r\n");
+    while (at != std::string::npos && body.compare(at, 5, "#line") == 0)  // the body's line numbering
+        at = body.find_first_not_of(" \t\r\n", body.find('\n', at));
+    if (at == std::string::npos || body.compare(at, 2, "/*") != 0)
+        return 0;
+    const size_t json = body.find_first_not_of(" \t\r\n", at + 2);
+    const size_t close = body.find("*/", at + 2);
+    return json != std::string::npos && body[json] == '{' && close != std::string::npos ? close + 2 : 0;
+}
+
 bool bodyUsesPhysics(const std::string& body)
 {
-    return body.find("bodyVel") != std::string::npos || body.find("inertia") != std::string::npos;
+    const size_t code = codeStart(body);
+    return body.find("bodyVel", code) != std::string::npos || body.find("inertia", code) != std::string::npos;
 }
 
 std::string composeMainText(const std::string& body, const CompositionSwitches& switches)

@@ -12,6 +12,11 @@ struct CompositionSwitches {
     bool brand = false;
 };
 
+// Where the body's code starts: after the declaration comment /*{ ... }*/ that opens an effect
+// written as one file (data for the build and the host, see src/onefile), else 0. The text rules
+// below ("void main()", "bodyVel", "inertia") apply from there.
+size_t codeStart(const std::string& body);
+
 // The body mentions "bodyVel" or "inertia" (plain, case-sensitive, comments included).
 bool bodyUsesPhysics(const std::string& body);
 

@@ -37,6 +37,8 @@ public:
     int AutoMaterialPreset() const { return autoMaterialPreset_; }
     const std::string& PrePassText() const { return preText_; }
     const std::string& StateText() const { return stateText_; }
+    // The name of the file the body was embedded from (empty for a body given as plain text).
+    const std::string& BodyFileName() const { return bodyReload_.fileName(); }
     // The temporal passes an effect switched on, with their targets (tests, benchmarks).
     const fx::TemporalPasses& Temporal() const { return temporal_; }
     // The debris block, for tests and diagnostics (benchmarks count its pieces between frames).
