@@ -50,12 +50,15 @@ bool plausibleInput(const FFGLTextureStruct& input)
 // and edge rule (and, like most pictures, sides that are not powers of two), so that a program
 // draws in the same texture state whichever of the two it reads: renderers that finish a program
 // for the state it draws in then do that once, at initialise, not when the history appears.
+constexpr int kZeroTextureBytes = 3 * 3 * 4;
+
 GLuint makeZeroTexture()
 {
     const GLuint texture = ffglex::genTexture();
     if (!texture)
         return 0;
-    const unsigned char zero[3 * 3 * 4] = {};
+    const unsigned char zero[kZeroTextureBytes] = {};
+    ffglex::countTextureBytes(kZeroTextureBytes);
     ffglex::Scoped2DTextureBinding binding(texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
@@ -220,6 +223,8 @@ void FXBase::Clean()
     ffglex::TargetPool::release(renderScaleSlot_);
     renderScaleSize_ = {};
     debris_.release();
+    if (zeroTexture_)
+        ffglex::countTextureBytes(-kZeroTextureBytes);
     ffglex::deleteTexture(zeroTexture_);
     diagnostics_.release();
 }
