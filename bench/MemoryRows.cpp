@@ -3,14 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "ffgl/Dispatch.h"
-#include "fx/FXBase.h"
+#include "DirectInstance.h"
 #include "gl/HostGL.h"
 #include "gpu/GLObjectCounts.h"
-#include "plugin/FFGLCall.h"
 
 namespace bench {
 namespace {
@@ -33,65 +30,23 @@ const std::vector<MemoryScenario> kScenarios = {
 // Frames enough for every target the settings use to exist.
 constexpr int kFrames = 3;
 
-// An instance made through the plugin's dispatch, drawing into a host framebuffer of its size.
-class CountedInstance {
-public:
-    bool create(const Size& size, const MemoryScenario& scenario)
-    {
-        size_ = size;
-        const FFGLViewportStruct viewport{0, 0, static_cast<FFUInt32>(size.width), static_cast<FFUInt32>(size.height)};
-        void* made = ffgl::dispatch(ffgl::FF_INSTANTIATE_GL, host::mixedPointer(&viewport), nullptr).PointerValue;
-        handle_ = host::isFailPointer(made) ? nullptr : made;
-        if (!handle_ || !output_.create(size.width, size.height) || !framebuffer_.create(output_))
-            return false;
-        for (const auto& [name, value] : scenario.values)
-            if (!setParam(name, value))
-                return false;
-        return true;
-    }
-    bool frames(int first, int count, const FFGLTextureStruct& input)
-    {
-        bool ok = true;
-        for (int i = first; ok && i < first + count; ++i) {
-            double time = i / 60.0;
-            ffgl::dispatch(ffgl::FF_SET_TIME, host::mixedPointer(&time), handle_);
-            const host::SingleInputFrame frame(input, framebuffer_.name());
-            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.name());
-            glViewport(0, 0, size_.width, size_.height);
-            ok = host::low32(ffgl::dispatch(ffgl::FF_PROCESS_OPENGL, host::mixedPointer(&frame.frame), handle_)) ==
-                 ffgl::FF_SUCCESS;
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        }
-        glFinish();
-        return ok;
-    }
-    void release()
-    {
-        if (handle_)
-            ffgl::dispatch(ffgl::FF_DEINSTANTIATE_GL, host::mixedUInt(0), handle_);
-        handle_ = nullptr;
-        framebuffer_.release();
-        output_.release();
-    }
-
-private:
-    bool setParam(const std::string& name, float value)
-    {
-        const auto& params = static_cast<const FXBase*>(static_cast<CFFGLPlugin*>(handle_))->GetParams();
-        for (size_t i = 0; i < params.size(); ++i)
-            if (params[i]->GetName() == name) {
-                SetParameterStruct set{static_cast<FFUInt32>(i), host::mixedFloat(value)};
-                return ffgl::dispatch(ffgl::FF_SET_PARAMETER, host::mixedPointer(&set), handle_).UIntValue ==
-                       ffgl::FF_SUCCESS;
-            }
+bool start(DirectInstance& instance, const Size& size, const MemoryScenario& scenario)
+{
+    if (!instance.create(size))
         return false;
-    }
+    for (const auto& [name, value] : scenario.values)
+        if (!instance.setParam(name, value))
+            return false;
+    return true;
+}
 
-    FFInstanceID handle_ = nullptr;
-    Size size_;
-    host::GLTexture output_;
-    host::GLFramebuffer framebuffer_;
-};
+bool frames(DirectInstance& instance, int first, int count, const FFGLTextureStruct& input)
+{
+    for (int i = first; i < first + count; ++i)
+        if (!instance.frame(i, input))
+            return false;
+    return true;
+}
 
 struct Footprint {
     bool ok = false;
@@ -105,10 +60,10 @@ Footprint measure(const Size& size, const MemoryScenario& scenario, const FFGLTe
 {
     Footprint f;
     const std::int64_t before = ffglex::liveTextureBytes();
-    CountedInstance first, second;
-    if (first.create(size, scenario) && first.frames(0, kFrames, input)) {
+    DirectInstance first, second;
+    if (start(first, size, scenario) && frames(first, 0, kFrames, input)) {
         f.one = ffglex::liveTextureBytes() - before;
-        f.ok = second.create(size, scenario) && second.frames(0, kFrames, input) && first.frames(kFrames, 1, input);
+        f.ok = start(second, size, scenario) && frames(second, 0, kFrames, input) && frames(first, kFrames, 1, input);
         f.second = ffglex::liveTextureBytes() - before - f.one;
     }
     second.release();
