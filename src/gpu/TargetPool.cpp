@@ -14,7 +14,6 @@ namespace {
 struct Pool {
     std::mutex mutex;
     std::vector<std::unique_ptr<PooledTarget>> targets;  // insertion order
-    std::uint64_t made = 0;                              // serials handed out
 };
 
 Pool& pool()
@@ -94,7 +93,6 @@ bool acquire(PoolSlot& slot, const PoolKey& key)
     if (!made)
         return false;
     std::lock_guard<std::mutex> lock(p.mutex);
-    made->serial = ++p.made;
     slot = made.get();
     p.targets.push_back(std::move(made));
     return true;

@@ -38,9 +38,6 @@ struct PoolKey {
 struct PooledTarget {
     ContextId context;
     PoolKey key;
-    // Distinct for every pooled target ever made: a framebuffer of an instance's own that attaches
-    // the texture knows by it that its slot moved to another target (GL may reuse the name).
-    std::uint64_t serial = 0;
     int refCount = 0;
     RenderTarget target;
 };
