@@ -10,8 +10,9 @@
 
 namespace bench {
 
-// The section's heading, then one row per scenario at this size, fed `input` (an image of that size).
+// The section's heading: what is counted, and what "everything on" sets.
 void printMemoryHeading();
+// One row per scenario at this size, its instances fed `input` (an image of that size).
 void printMemoryRows(const Size& size, const host::Image& input);
 
 }  // namespace bench
