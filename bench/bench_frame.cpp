@@ -17,6 +17,7 @@
 #include "os/Environment.h"
 #include "plugin/FFGLCall.h"
 #include "MainPassReads.h"
+#include "MemoryRows.h"
 #include "plugin/ParamSettings.h"
 #include "PixelProbe.h"
 #include "plugin/PluginInstance.h"
@@ -199,6 +200,9 @@ bool runLibrary(const std::string& path, const bench::Options& options)
         std::printf("\nmain pass, counted on the path a GPU takes (a read in a skipped branch counts nothing):\n");
         for (const Size& size : options.sizes)
             printReadCounts(size, bench::inputFrame(size));
+        bench::printMemoryHeading();
+        for (const Size& size : options.sizes)
+            bench::printMemoryRows(size, bench::inputFrame(size));
     }
 
     deinstantiate(*plugin, second);

@@ -9,15 +9,12 @@ bool TileLists::ensure(int viewWidth, int viewHeight)
 {
     if (viewWidth <= 0 || viewHeight <= 0)
         return false;
-    if (!looks_.exists() && !looks_.create(kPieces, kLookRows, GL_RGBA32F))
+    if (!looks_.acquire({kPieces, kLookRows, GL_RGBA32F, ffglex::PoolLane::DebrisLooks}))
         return false;
     if (!vertexArray_ && !(vertexArray_ = ffglex::genVertexArray()))
         return false;
-    const int w = tilesFor(viewWidth), h = tilesFor(viewHeight);
-    if (tiles_.exists() && tiles_.width() == w && tiles_.height() == h)
-        return true;
-    tiles_.release();
-    return tiles_.create(w, h, GL_RGBA32F);
+    const auto w = static_cast<unsigned>(tilesFor(viewWidth)), h = static_cast<unsigned>(tilesFor(viewHeight));
+    return tiles_.acquire({w, h, GL_RGBA32F, ffglex::PoolLane::DebrisTiles});
 }
 
 void TileLists::release()

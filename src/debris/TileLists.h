@@ -3,8 +3,9 @@
 // it. The look pass writes each piece's look this frame, its reach among it (96 x kLookRows), a
 // tile pass the four 24-bit masks of every tile (RGBA32F, one texel per tile), and the render pass
 // draws one quad per listed tile through an attribute-less vertex array. Every GL object is made in
-// ensure() and freed by release().
-#include "gpu/RenderTarget.h"
+// ensure() and freed by release(); the looks and the tile lists are written every frame before
+// they are read, so both come from the per-context pool.
+#include "gpu/TargetPool.h"
 
 namespace debris {
 
@@ -17,16 +18,16 @@ public:
     bool ensure(int viewWidth, int viewHeight);
     void release();
 
-    const ffglex::RenderTarget& looks() const { return looks_; }
-    const ffglex::RenderTarget& tiles() const { return tiles_; }
+    const ffglex::RenderTarget& looks() const { return looks_.target(); }
+    const ffglex::RenderTarget& tiles() const { return tiles_.target(); }
     GLuint vertexArray() const { return vertexArray_; }
-    int tileCount() const { return tiles_.width() * tiles_.height(); }
+    int tileCount() const { return tiles().width() * tiles().height(); }
 
     static int tilesFor(int pixels) { return (pixels + kTilePixels - 1) / kTilePixels; }
 
 private:
-    ffglex::RenderTarget looks_;
-    ffglex::RenderTarget tiles_;
+    ffglex::ScratchTarget looks_;
+    ffglex::ScratchTarget tiles_;
     GLuint vertexArray_ = 0;
 };
 

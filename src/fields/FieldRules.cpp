@@ -36,6 +36,12 @@ FieldSize stabilisationSizeFor(const FFGLTextureStruct& input, float renderScale
 
 float maskModeFor(const FrameInputs& in) { return in.scope < 0.5f ? 2.0f : in.maskSource; }
 
+int imageTexels(int texels, float maxUV)
+{
+    const auto covered = static_cast<int>(std::ceil(maxUV * static_cast<float>(texels) - 0.001f));
+    return std::clamp(covered, 1, std::max(texels, 1));
+}
+
 bool edgeStabilisationOn(const FrameInputs& in) { return in.scope >= 0.5f && in.edgeSmooth > 0.001f; }
 
 bool motionSwitchOn(const StageConfig& config, const FrameInputs& in)

@@ -11,6 +11,11 @@ constexpr float kDefaultInterval = 1.0f / 60.0f;
 // The input's storage size, each side limited to the scaled render size when rendering smaller.
 FieldSize stabilisationSizeFor(const FFGLTextureStruct& input, float renderScale, int scaledWidth, int scaledHeight);
 
+// Texels of a target side of `texels` that the image covers when it fills the part maxUV of its
+// storage: ceil(maxUV x texels - 0.001), within 1..texels. Beyond them a full-storage copy repeats
+// the image's last texel.
+int imageTexels(int texels, float maxUV);
+
 // 0 alpha, 1 luma key, 2 the whole frame (Scope "Full Frame").
 float maskModeFor(const FrameInputs& in);
 // Scope "Person" with edge smoothing on.

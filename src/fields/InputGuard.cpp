@@ -34,19 +34,15 @@ FFGLTextureStruct InputGuard::run(const FFGLTextureStruct& input, const ffglex::
     const GLenum format = floatFormatOf(input.Handle);
     if (format == GL_NONE || !programReady())
         return input;
-    const int w = static_cast<int>(input.HardwareWidth), h = static_cast<int>(input.HardwareHeight);
-    if (copy_.width() != w || copy_.height() != h || copy_.internalFormat() != format || !copy_.exists()) {
-        copy_.release();
-        if (!copy_.create(w, h, format))
-            return input;  // read as it is this frame; the next frame tries again
-    }
+    if (!copy_.acquire({input.HardwareWidth, input.HardwareHeight, format, ffglex::PoolLane::InputCopy}))
+        return input;  // read as it is this frame; the next frame tries again
     {
-        FieldPass pass(copy_, program_, {input.Handle});
+        FieldPass pass(copy_.target(), program_, {input.Handle});
         program_.setInt("inputTexture", 0);
         quad.draw();
     }
     FFGLTextureStruct clean = input;
-    clean.Handle = copy_.texture();
+    clean.Handle = copy_.target().texture();
     return clean;
 }
 

@@ -3,11 +3,13 @@
 // and is read as it is. A float input may carry NaN or infinite texels (one bad frame from a
 // decoder or a host's own effect): it is copied once per frame with those texels as transparent
 // black, so no analysis pass, temporal pass or main pass ever samples them, and nothing of that
-// frame lives on in the fields' memory.
+// frame lives on in the fields' memory. The copy lasts one frame, so it comes from the per-context
+// pool.
 #include "ffgl/FFGLTypes.h"
 #include "gpu/RenderTarget.h"
 #include "gpu/ScreenQuad.h"
 #include "gpu/Shader.h"
+#include "gpu/TargetPool.h"
 
 namespace fields {
 
@@ -23,7 +25,7 @@ private:
 
     ffglex::Shader program_;
     bool programFailed_ = false;  // built on the first float input; a failure is not retried
-    ffglex::RenderTarget copy_;
+    ffglex::ScratchTarget copy_;
 };
 
 }  // namespace fields

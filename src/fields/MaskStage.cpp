@@ -12,13 +12,16 @@ bool MaskStage::buildMaskPrograms()
 
 bool MaskStage::buildSmoothingProgram() { return smoothingProgram_.build(glsl::common_vs, glsl::field_mask_smooth); }
 
+ffglex::PoolKey MaskStage::workKey(const FieldSize& size, ffglex::PoolLane lane)
+{
+    return {static_cast<unsigned>(size.width), static_cast<unsigned>(size.height), GL_RGBA16F, lane};
+}
+
 bool MaskStage::createTargets(const FieldSize& size)
 {
-    for (ffglex::RenderTarget* target : {&workA_, &workB_}) {
-        target->release();
-        if (!target->create(size.width, size.height, GL_RGBA16F))
-            return false;
-    }
+    if (!workA_.acquire(workKey(size, ffglex::PoolLane::FieldA)) ||
+        !workB_.acquire(workKey(size, ffglex::PoolLane::FieldB)))
+        return false;
     if (!smoothed_.create(size.width, size.height, GL_RGBA16F, false))
         return false;
     warm_.restart();
@@ -27,18 +30,21 @@ bool MaskStage::createTargets(const FieldSize& size)
 
 void MaskStage::run(GLuint effectiveInput, const FrameInputs& in, float amin, const ffglex::ScreenQuad& quad)
 {
+    const ffglex::RenderTarget& workA = workA_.target();
+    const ffglex::RenderTarget& workB = workB_.target();
     maskPass(effectiveInput, in, quad);
-    blurPass(workA_, workB_, 1.0f / workA_.width(), 0.0f, 0.0f, quad);
-    blurPass(workB_, workA_, 0.0f, 1.0f / workA_.height(), 1.0f, quad);
+    blurPass(workA, workB, 1.0f / workA.width(), 0.0f, 0.0f, quad);
+    blurPass(workB, workA, 0.0f, 1.0f / workA.height(), 1.0f, quad);
     smoothingPass(in.edgeSmooth > 0.001f ? amin : 1.0f, quad);
 }
 
 void MaskStage::maskPass(GLuint effectiveInput, const FrameInputs& in, const ffglex::ScreenQuad& quad)
 {
-    FieldPass pass(workA_, maskProgram_, {effectiveInput});
+    const ffglex::RenderTarget& workA = workA_.target();
+    FieldPass pass(workA, maskProgram_, {effectiveInput});
     maskProgram_.setInt("inputTexture", 0);
     maskProgram_.setVec2("maxUV", in.maxU, in.maxV);
-    maskProgram_.setVec2("fieldTexel", 1.0f / workA_.width(), 1.0f / workA_.height());
+    maskProgram_.setVec2("fieldTexel", 1.0f / workA.width(), 1.0f / workA.height());
     maskProgram_.setFloat("maskMode", maskModeFor(in));
     maskProgram_.setFloat("lumaKey", in.lumaKey);
     quad.draw();
@@ -57,7 +63,7 @@ void MaskStage::blurPass(const ffglex::RenderTarget& source, const ffglex::Rende
 void MaskStage::smoothingPass(float amin, const ffglex::ScreenQuad& quad)
 {
     {
-        FieldPass pass(smoothed_.next(), smoothingProgram_, {workA_.texture(), smoothed_.current().texture()});
+        FieldPass pass(smoothed_.next(), smoothingProgram_, {workA_.target().texture(), smoothed_.current().texture()});
         smoothingProgram_.setInt("curTex", 0);
         smoothingProgram_.setInt("prevTex", 1);
         smoothingProgram_.setFloat("amin", amin);

@@ -1,10 +1,13 @@
 #pragma once
 // The mask field: the mask pass, one horizontal and one vertical blur pass (both blur widths at
-// once) and the temporal mask smoothing, at field resolution.
+// once) and the temporal mask smoothing, at field resolution. The two work targets hold nothing
+// from one frame to the next and come from the per-context pool; the smoothed pair is the
+// stage's memory.
 #include "fields/FieldRules.h"
 #include "fields/TargetPair.h"
 #include "gpu/ScreenQuad.h"
 #include "gpu/Shader.h"
+#include "gpu/TargetPool.h"
 
 namespace fields {
 
@@ -13,9 +16,13 @@ public:
     bool buildMaskPrograms();  // mask and blur
     bool buildSmoothingProgram();
 
-    // Recreates both work targets and the smoothed pair at this size and restarts the warm-up.
+    // Takes both work targets from the pool and recreates the smoothed pair at this size, and
+    // restarts the warm-up.
     bool createTargets(const FieldSize& size);
     bool targetsExist() const { return workA_.exists() && workB_.exists() && smoothed_.exists(); }
+
+    // The pool's key of a field-size work target in this lane (the inertia field shares lane A).
+    static ffglex::PoolKey workKey(const FieldSize& size, ffglex::PoolLane lane);
 
     void run(GLuint effectiveInput, const FrameInputs& in, float amin, const ffglex::ScreenQuad& quad);
     GLuint field() const { return smoothed_.current().texture(); }
@@ -31,8 +38,8 @@ private:
     ffglex::Shader maskProgram_;
     ffglex::Shader blurProgram_;
     ffglex::Shader smoothingProgram_;
-    ffglex::RenderTarget workA_;  // mask pass output, then both blurs
-    ffglex::RenderTarget workB_;  // horizontal blurs
+    ffglex::ScratchTarget workA_;  // mask pass output, then both blurs
+    ffglex::ScratchTarget workB_;  // horizontal blurs
     TargetPair smoothed_;         // the current one is the published mask field
     WarmUp warm_;
 };

@@ -23,18 +23,22 @@ bool MotionHistory::programReady()
     return program_.isCompiled();
 }
 
-void MotionHistory::warmUp(GLuint standIn, const ffglex::ScreenQuad& quad)
+void MotionHistory::warmUp(GLuint /*standIn: an RGBA8 texture, not the R8 the history reads*/,
+                           const ffglex::ScreenQuad& quad)
 {
     if (program_.state() != ffglex::BuildState::Ready)
         return;
-    ffglex::RenderTarget pixel;
-    if (pixel.create(1, 1, GL_RGBA8)) {
-        FieldPass pass(pixel, program_, {standIn, standIn});
+    // The formats a frame draws with: marks and trail in, trail out.
+    ffglex::RenderTarget in, out;
+    if (in.create(1, 1, kFormat) && out.create(1, 1, kFormat)) {
+        in.clear();
+        FieldPass pass(out, program_, {in.texture(), in.texture()});
         program_.setInt("changeTex", 0);
         program_.setInt("histTex", 1);
         quad.draw();
     }
-    pixel.release();
+    in.release();
+    out.release();
 }
 
 bool MotionHistory::ensureTargets(const FieldSize& size)
@@ -42,7 +46,7 @@ bool MotionHistory::ensureTargets(const FieldSize& size)
     if (pair_.exists())
         return true;
     warm_.restart();
-    return pair_.create(size.width, size.height, GL_RGBA8, true);
+    return pair_.create(size.width, size.height, kFormat, true);
 }
 
 void MotionHistory::releaseTargets() { pair_.release(); }

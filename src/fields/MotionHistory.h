@@ -4,6 +4,9 @@
 // GL initialise for effects that can switch motion on (where the driver compiles in parallel it is
 // ready a few frames later; until then the history waits), else built the first time motion is
 // switched on; a failed build is remembered until release().
+//
+// The trail is all that lasts from frame to frame and all that the reveal reads, so the pair is
+// R8: the raw motion of the frame (the program's second output) is not kept.
 #include "fields/FieldRules.h"
 #include "fields/TargetPair.h"
 #include "gpu/ScreenQuad.h"
@@ -13,13 +16,15 @@ namespace fields {
 
 class MotionHistory {
 public:
+    static constexpr GLenum kFormat = GL_R8;
+
     // Starts building the program without waiting where the driver compiles in parallel.
     void requestProgram();
     // Builds the program on first need (or settles the requested build); false while it is
     // unavailable.
     bool programReady();
-    // One pixel drawn with a built program and `standIn` (a texture in the state of the history's
-    // inputs) on its units, for renderers that finish a program at its first draw.
+    // One pixel drawn with a built program, for renderers that finish a program at its first draw,
+    // from and into textures of the formats a frame draws with.
     void warmUp(GLuint standIn, const ffglex::ScreenQuad& quad);
     // Creates the pair (cleared) when it does not exist yet, restarting the warm-up; on failure
     // neither target exists and the warm-up restarts.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fields/FieldPass.h"
+#include "fields/MaskStage.h"
 #include "glsl/Embedded.h"
 
 namespace fields {
@@ -15,19 +16,20 @@ bool PhysicsStage::buildPhysicsPrograms()
 
 bool PhysicsStage::buildInertiaProgram() { return inertiaProgram_.build(glsl::common_vs, glsl::field_inertia); }
 
+ffglex::PoolKey PhysicsStage::termsKey(const FieldSize& size, int pad, ffglex::PoolLane lane)
+{
+    return {static_cast<unsigned>(size.width + 2 * pad), static_cast<unsigned>(size.height + 2 * pad), GL_RGBA32F, lane};
+}
+
 bool PhysicsStage::createTargets(const FieldSize& size, bool withInertia)
 {
-    inertia_.release();
-    flowTerms_.release();
-    neighbourTerms_.release();
     if (!phys_.create(size.width, size.height, GL_RGBA16F, true) ||
         !physV_.create(size.width, size.height, GL_RGBA16F, true))
         return false;
-    if (withInertia && !inertia_.create(size.width, size.height, GL_RGBA16F))
+    if (withInertia && !inertia_.acquire(MaskStage::workKey(size, ffglex::PoolLane::FieldA)))
         return false;
-    const int paddedWidth = size.width + 2 * kFlowPad, paddedHeight = size.height + 2 * kFlowPad;
-    if (!flowTerms_.create(paddedWidth, paddedHeight, GL_RGBA32F) ||
-        !neighbourTerms_.create(paddedWidth, paddedHeight, GL_RGBA32F) || !createOutputs())
+    if (!flowTerms_.acquire(termsKey(size, kFlowPad, ffglex::PoolLane::TermsA)) ||
+        !neighbourTerms_.acquire(termsKey(size, kFlowPad, ffglex::PoolLane::TermsB)) || !createOutputs())
         return false;
     warm_.restart();
     clock_.restart();
@@ -36,7 +38,7 @@ bool PhysicsStage::createTargets(const FieldSize& size, bool withInertia)
 
 bool PhysicsStage::createOutputs()
 {
-    if (!termOutputs_.create(flowTerms_, neighbourTerms_))
+    if (!termOutputs_.create(flowTerms_.target(), neighbourTerms_.target()))
         return false;
     for (int slot = 0; slot < 2; ++slot)
         if (!outputs_[slot].create(physV_.at(slot), phys_.at(slot)))
@@ -79,8 +81,8 @@ void PhysicsStage::physicsPass(GLuint maskField, float dt, float inertia, const 
     const DualTargetFramebuffer& outputs = outputs_[1 - phys_.index()];
     {
         FieldPass pass(outputs.framebuffer(), outputs.width(), outputs.height(), physicsProgram_,
-                       {maskField, phys_.current().texture(), physV_.current().texture(), flowTerms_.texture(),
-                        neighbourTerms_.texture()});
+                       {maskField, phys_.current().texture(), physV_.current().texture(),
+                        flowTerms_.target().texture(), neighbourTerms_.target().texture()});
         physicsProgram_.setInt("fieldTex", 0);
         physicsProgram_.setInt("physTex", 1);
         physicsProgram_.setInt("physVTex", 2);
@@ -99,7 +101,7 @@ void PhysicsStage::physicsPass(GLuint maskField, float dt, float inertia, const 
 
 void PhysicsStage::inertiaPass(const FrameInputs& in, const ffglex::ScreenQuad& quad)
 {
-    FieldPass pass(inertia_, inertiaProgram_, {phys_.current().texture()});
+    FieldPass pass(inertia_.target(), inertiaProgram_, {phys_.current().texture()});
     inertiaProgram_.setInt("physTex", 0);
     inertiaProgram_.setFloat("aspYX", static_cast<float>(in.viewport[3]) / std::max(1, in.viewport[2]));
     quad.draw();

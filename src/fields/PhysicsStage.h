@@ -8,12 +8,14 @@
 // reads into two float fields; the physics draw then writes the physics velocity and the physics
 // field together through two outputs. Because the terms are linear in the field's texels, one
 // bilinear read of them per position gives what five reads of the signal (or two reads of two
-// half-float fields) would.
+// half-float fields) would. The term fields and the inertia field are filled every frame before
+// they are read, so they come from the per-context pool; the two pairs are the stage's memory.
 #include "fields/DualTargetFramebuffer.h"
 #include "fields/FieldRules.h"
 #include "fields/TargetPair.h"
 #include "gpu/ScreenQuad.h"
 #include "gpu/Shader.h"
+#include "gpu/TargetPool.h"
 
 namespace fields {
 
@@ -22,8 +24,8 @@ public:
     bool buildPhysicsPrograms();  // flow terms and physics
     bool buildInertiaProgram();
 
-    // Recreates the physics and physics velocity pairs (cleared), the flow-term field and, with
-    // generic inertia, the inertia target; restarts the warm-up and the clock.
+    // Recreates the physics and physics velocity pairs (cleared), takes the term fields and, with
+    // generic inertia, the inertia target from the pool; restarts the warm-up and the clock.
     bool createTargets(const FieldSize& size, bool withInertia);
 
     // Advances the clock, runs the physics step and, with inertiaPre, the inertia low-pass.
@@ -32,13 +34,15 @@ public:
 
     GLuint field() const { return phys_.current().texture(); }
     GLuint velocityField() const { return physV_.current().texture(); }
-    GLuint inertiaField() const { return inertia_.exists() ? inertia_.texture() : 0; }
+    GLuint inertiaField() const { return inertia_.exists() ? inertia_.target().texture() : 0; }
 
     void release();
 
     // Texels the term fields extend beyond the field on every side: the 5x5 window reaches three
     // texels out, and bilinear reads there touch one more.
     static constexpr int kFlowPad = 4;
+    // The pool's key of a term field for this field size (Studio 3D's slopes share lane A).
+    static ffglex::PoolKey termsKey(const FieldSize& size, int pad, ffglex::PoolLane lane);
 
 private:
     bool createOutputs();
@@ -52,11 +56,11 @@ private:
     ffglex::Shader inertiaProgram_;
     TargetPair phys_;   // body velocity, spring displacement
     TargetPair physV_;  // spring velocity, the frame's soft mask and luma; flips with phys_
-    ffglex::RenderTarget flowTerms_;      // gx, gy, t
-    ffglex::RenderTarget neighbourTerms_; // previous body velocity, soft mask
+    ffglex::ScratchTarget flowTerms_;      // gx, gy, t
+    ffglex::ScratchTarget neighbourTerms_; // previous body velocity, soft mask
     DualTargetFramebuffer termOutputs_;
     DualTargetFramebuffer outputs_[2];  // slot s: physV_ slot s at output 0, phys_ slot s at output 1
-    ffglex::RenderTarget inertia_;
+    ffglex::ScratchTarget inertia_;  // shares mask work A's target: the mask stage is done with it
     WarmUp warm_;
     FrameInterval clock_;
 };

@@ -1,6 +1,7 @@
 #include "fields/SurfaceStage.h"
 
 #include "fields/FieldPass.h"
+#include "fields/PhysicsStage.h"
 #include "glsl/Embedded.h"
 
 namespace fields {
@@ -9,15 +10,14 @@ bool SurfaceStage::buildProgram() { return program_.build(glsl::common_vs, glsl:
 
 bool SurfaceStage::createTargets(const FieldSize& fieldSize)
 {
-    slopes_.release();
-    return slopes_.create(fieldSize.width + 2 * kPad, fieldSize.height + 2 * kPad, GL_RGBA32F);
+    return slopes_.acquire(PhysicsStage::termsKey(fieldSize, kPad, ffglex::PoolLane::TermsA));
 }
 
 void SurfaceStage::run(GLuint maskField, const ffglex::ScreenQuad& quad)
 {
     if (!slopes_.exists() || !program_.isCompiled())
         return;
-    FieldPass pass(slopes_, program_, {maskField});
+    FieldPass pass(slopes_.target(), program_, {maskField});
     program_.setInt("fieldTex", 0);
     program_.setInt("pad", kPad);
     quad.draw();

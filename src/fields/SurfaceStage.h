@@ -2,11 +2,13 @@
 // The slope texture of Studio 3D: the mask field's height and luma slopes at every field texel,
 // grown by a margin, so that the lighting reads per pixel one filtered value where it read four
 // (see field_surface.glsl). Made from the mask field after the mask stage, in the frames that show
-// Studio 3D.
+// Studio 3D. Written before it is read in every frame that reads it, so it comes from the
+// per-context pool, in the lane of the physics step's flow terms (done with by then).
 #include "fields/FieldTypes.h"
 #include "gpu/RenderTarget.h"
 #include "gpu/ScreenQuad.h"
 #include "gpu/Shader.h"
+#include "gpu/TargetPool.h"
 
 namespace fields {
 
@@ -21,13 +23,13 @@ public:
     bool createTargets(const FieldSize& fieldSize);
     void run(GLuint maskField, const ffglex::ScreenQuad& quad);
 
-    GLuint slopeField() const { return slopes_.texture(); }
+    GLuint slopeField() const { return slopes_.target().texture(); }
 
     void release();
 
 private:
     ffglex::Shader program_;
-    ffglex::RenderTarget slopes_;
+    ffglex::ScratchTarget slopes_;
 };
 
 }  // namespace fields

@@ -174,7 +174,11 @@ private:
     bool compositeFailed_ = false;
     ffglex::PoolSlot renderScaleSlot_ = nullptr;
     fx::ScaledSize renderScaleSize_;
-    GLuint zeroTexture_ = 0;  // what revealField reads while no motion history exists
+    GLuint zeroTexture_ = 0;  // transparent black: the input's stand-in at initialise's warm-up draws
+    // Zero motion, what revealField reads while no motion history exists: in the history's format,
+    // filtering and edge rule, so that a program draws in the same texture state whichever of the
+    // two it reads (renderers that finish a program for that state then do it once, at initialise).
+    ffglex::RenderTarget noMotionHistory_;
     fx::FinishSet composedFinishes_;  // what the composed program carries
     std::string composedText_;       // its complete text, SDK header included
     std::vector<SpecialisedProgram> specialised_;

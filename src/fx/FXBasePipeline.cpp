@@ -46,16 +46,19 @@ bool plausibleInput(const FFGLTextureStruct& input)
            glIsTexture(input.Handle);
 }
 
-// Reads as zero motion where no motion history exists yet. It has the history's format, filtering
-// and edge rule (and, like most pictures, sides that are not powers of two), so that a program
-// draws in the same texture state whichever of the two it reads: renderers that finish a program
-// for the state it draws in then do that once, at initialise, not when the history appears.
+// Transparent black in the state of a picture (RGBA8, linear, clamped, sides that are not powers
+// of two): what the warm-up draws at initialise read where frames read the input or its
+// stabilised copy, so that renderers that finish a program for the texture state it draws in do
+// that there.
+constexpr int kZeroTextureBytes = 3 * 3 * 4;
+
 GLuint makeZeroTexture()
 {
     const GLuint texture = ffglex::genTexture();
     if (!texture)
         return 0;
-    const unsigned char zero[3 * 3 * 4] = {};
+    const unsigned char zero[kZeroTextureBytes] = {};
+    ffglex::countTextureBytes(kZeroTextureBytes);
     ffglex::Scoped2DTextureBinding binding(texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
@@ -101,8 +104,9 @@ FFResult FXBase::Init()
         !fields_.buildTrailingPrograms(config))
         return FF_FAIL;
     zeroTexture_ = makeZeroTexture();
-    if (!zeroTexture_)
+    if (!zeroTexture_ || !noMotionHistory_.create(3, 3, fields::MotionHistory::kFormat))
         return FF_FAIL;
+    noMotionHistory_.clear();
     composedText_ = BuildFragmentText(GetFragmentShader());
     mainPassText_ = composedText_;
     // The field targets exist from here on, so that the specialised programs can be readied with
@@ -220,7 +224,10 @@ void FXBase::Clean()
     ffglex::TargetPool::release(renderScaleSlot_);
     renderScaleSize_ = {};
     debris_.release();
+    if (zeroTexture_)
+        ffglex::countTextureBytes(-kZeroTextureBytes);
     ffglex::deleteTexture(zeroTexture_);
+    noMotionHistory_.release();
     diagnostics_.release();
 }
 
@@ -454,7 +461,7 @@ void FXBase::bindMainPassInputs(ffglex::Shader& program, const MainPassInputs& i
         program.setFloat("fxInertiaPre", in.inertiaPre ? 1.0f : 0.0f);
     }
     if (motionControls_) {
-        bindOnUnit(kUnitReveal, fields_.revealField() ? fields_.revealField() : zeroTexture_);
+        bindOnUnit(kUnitReveal, fields_.revealField() ? fields_.revealField() : noMotionHistory_.texture());
         program.setInt("revealField", kUnitReveal);
     }
 }

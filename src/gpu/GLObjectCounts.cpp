@@ -17,6 +17,7 @@ struct LiveCounts {
     std::atomic<int> buffers{0};
     std::atomic<int> queries{0};
     std::atomic<int> syncs{0};
+    std::atomic<std::int64_t> textureBytes{0};
 };
 
 LiveCounts& live()
@@ -110,6 +111,9 @@ GLObjectCounts liveGLObjects()
     out.syncs = c.syncs;
     return out;
 }
+
+void countTextureBytes(std::int64_t delta) { live().textureBytes += delta; }
+std::int64_t liveTextureBytes() { return live().textureBytes; }
 
 void deleteObject(const GLObjectName& object)
 {

@@ -27,6 +27,11 @@ struct GLObjectCounts {
 // until it is deleted for real or given up for good.
 GLObjectCounts liveGLObjects();
 
+// Bytes of texture storage the plugin holds, all contexts together (the memory figures of the
+// bench). Whoever allocates a texture's storage adds its size, and takes it off when it frees it.
+void countTextureBytes(std::int64_t delta);
+std::int64_t liveTextureBytes();
+
 GLuint genTexture();
 void deleteTexture(GLuint& name);  // zeroes the name; harmless on 0
 GLuint genFramebuffer();

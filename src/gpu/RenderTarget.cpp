@@ -8,9 +8,28 @@
 namespace ffglex {
 namespace {
 
-GLenum dataTypeFor(GLenum internalFormat)
+// The formats a target can have: what a pass writes decides the channels, what it must keep
+// decides the depth.
+struct FormatInfo {
+    GLenum internalFormat;
+    GLenum pixelFormat;
+    GLenum dataType;
+    int bytesPerTexel;
+};
+constexpr FormatInfo kFormats[] = {
+    {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4}, {GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2},
+    {GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1},     {GL_RGBA16F, GL_RGBA, GL_FLOAT, 8},
+    {GL_RG16F, GL_RG, GL_FLOAT, 4},           {GL_R16F, GL_RED, GL_FLOAT, 2},
+    {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16},      {GL_RG32F, GL_RG, GL_FLOAT, 8},
+    {GL_R32F, GL_RED, GL_FLOAT, 4},
+};
+
+const FormatInfo* formatInfo(GLenum internalFormat)
 {
-    return internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
+    for (const FormatInfo& info : kFormats)
+        if (info.internalFormat == internalFormat)
+            return &info;
+    return nullptr;
 }
 
 // A size GL would refuse with an error (a huge viewport, a host's absurd texture record) is
@@ -41,7 +60,8 @@ RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept
 
 bool RenderTarget::create(int width, int height, GLenum internalFormat)
 {
-    if (framebuffer_ != 0 || !sizeFits(width, height))
+    const FormatInfo* const info = formatInfo(internalFormat);
+    if (framebuffer_ != 0 || !info || !sizeFits(width, height))
         return false;
     width_ = width;
     height_ = height;
@@ -59,13 +79,15 @@ bool RenderTarget::create(int width, int height, GLenum internalFormat)
     }
     {
         Scoped2DTextureBinding bindTexture(texture_);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, GL_RGBA,
-                     dataTypeFor(internalFormat), nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, info->pixelFormat,
+                     info->dataType, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
+
+    countTextureBytes(byteSize());
 
     ScopedFramebufferBinding bindFramebuffer(framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
@@ -75,8 +97,15 @@ bool RenderTarget::create(int width, int height, GLenum internalFormat)
     return false;
 }
 
+std::int64_t RenderTarget::byteSize() const
+{
+    const FormatInfo* const info = formatInfo(format_);
+    return texture_ && info ? std::int64_t{width_} * height_ * info->bytesPerTexel : 0;
+}
+
 void RenderTarget::release()
 {
+    countTextureBytes(-byteSize());
     width_ = 0;
     height_ = 0;
     deleteFramebuffer(framebuffer_);

@@ -1,6 +1,9 @@
 #pragma once
-// A framebuffer with one single-level RGBA colour texture (linear filtering, clamp to edge).
+// A framebuffer with one single-level colour texture (linear filtering, clamp to edge) of one of
+// the formats RGBA8, RG8, R8, RGBA16F, RG16F, R16F, RGBA32F, RG32F, R32F.
 // Move-only; the destructor never touches GL: release() does, with a context current.
+#include <cstdint>
+
 #include "ffgl/FFGLTypes.h"
 #include "gpu/GL.h"
 
@@ -27,6 +30,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     GLenum internalFormat() const { return format_; }
+    std::int64_t byteSize() const;  // of the texture's storage; 0 when released
     GLuint framebuffer() const { return framebuffer_; }
     GLuint texture() const { return texture_; }
     FFGLTextureStruct textureRecord() const;

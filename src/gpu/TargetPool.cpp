@@ -22,17 +22,17 @@ Pool& pool()
     return instance;
 }
 
-bool fits(const PooledTarget& pooled, const ContextId& context, unsigned width, unsigned height)
+bool fits(const PooledTarget& pooled, const ContextId& context, const PoolKey& key)
 {
-    return pooled.context == context && pooled.width == width && pooled.height == height &&
-           pooled.internalFormat == GL_RGBA8 && pooled.target.exists();
+    return pooled.context == context && pooled.key.width == key.width && pooled.key.height == key.height &&
+           pooled.key.internalFormat == key.internalFormat && pooled.key.lane == key.lane && pooled.target.exists();
 }
 
 // Under the pool's lock.
-PooledTarget* findShared(const Pool& p, const ContextId& context, unsigned width, unsigned height)
+PooledTarget* findShared(const Pool& p, const ContextId& context, const PoolKey& key)
 {
     for (const auto& pooled : p.targets)
-        if (fits(*pooled, context, width, height))
+        if (fits(*pooled, context, key))
             return pooled.get();
     return nullptr;
 }
@@ -49,17 +49,15 @@ void discard(PooledTarget& pooled)
     ContextRegistry::release(pooled.context);
 }
 
-std::unique_ptr<PooledTarget> makePooled(unsigned width, unsigned height)
+std::unique_ptr<PooledTarget> makePooled(const PoolKey& key)
 {
     auto pooled = std::make_unique<PooledTarget>();
     pooled->context = ContextRegistry::retainCurrent();
     if (!pooled->context.known())
         return nullptr;
-    pooled->width = width;
-    pooled->height = height;
-    pooled->internalFormat = GL_RGBA8;
+    pooled->key = key;
     pooled->refCount = 1;
-    if (!pooled->target.create(static_cast<int>(width), static_cast<int>(height), GL_RGBA8)) {
+    if (!pooled->target.create(static_cast<int>(key.width), static_cast<int>(key.height), key.internalFormat)) {
         discard(*pooled);
         return nullptr;
     }
@@ -70,13 +68,13 @@ std::unique_ptr<PooledTarget> makePooled(unsigned width, unsigned height)
 
 namespace TargetPool {
 
-bool acquire(PoolSlot& slot, unsigned width, unsigned height)
+bool acquire(PoolSlot& slot, const PoolKey& key)
 {
     const ContextId context = ContextRegistry::current();
     Pool& p = pool();
     {
         std::lock_guard<std::mutex> lock(p.mutex);
-        if (slot && context.known() && fits(*slot, context, width, height))
+        if (slot && context.known() && fits(*slot, context, key))
             return true;
     }
     release(slot);
@@ -84,14 +82,14 @@ bool acquire(PoolSlot& slot, unsigned width, unsigned height)
         return false;
     if (context.known()) {
         std::lock_guard<std::mutex> lock(p.mutex);
-        if (PooledTarget* shared = findShared(p, context, width, height)) {
+        if (PooledTarget* shared = findShared(p, context, key)) {
             ++shared->refCount;
             slot = shared;
             return true;
         }
     }
     // Made without the lock: only this thread can make targets for the context current on it.
-    std::unique_ptr<PooledTarget> made = makePooled(width, height);
+    std::unique_ptr<PooledTarget> made = makePooled(key);
     if (!made)
         return false;
     std::lock_guard<std::mutex> lock(p.mutex);
@@ -140,4 +138,19 @@ size_t size()
 }
 
 }  // namespace TargetPool
+
+// Assigning over a held target would keep its reference forever: owners release first.
+ScratchTarget& ScratchTarget::operator=(ScratchTarget&& other) noexcept
+{
+    if (this != &other)
+        slot_ = std::exchange(other.slot_, nullptr);
+    return *this;
+}
+
+const RenderTarget& ScratchTarget::target() const
+{
+    static const RenderTarget kNone;
+    return slot_ ? slot_->target : kNone;
+}
+
 }  // namespace ffglex

@@ -2,19 +2,21 @@
 // Edge stabilisation at full resolution: the input's alpha follows small flicker only at the rate
 // amin (changes of 0.45 or more pass at once). Where the current alpha has nearly vanished, the
 // previous frame's colour stays while its alpha fades. Covers the whole storage area of the
-// input, but reads only its image (the part maxUV): a texel beyond it repeats the image's last
-// texel, as if the storage were the image's own size. The previous frame is as large as the
-// target, so each fragment reads its own (or that last) texel. Output 1 marks the pixel as
-// changed since the previous frame (luma, or 0.8 x alpha, by thr or more), which the motion
-// history counts over each neighbourhood: once per pixel here, rather than once for every
-// neighbour there. Because the marks beyond the image repeat its last ones, the history can
-// gather them in blocks with the storage's edge clamp and still count as if clamped to the image.
+// input, but draws only its image (imageEnd texels of the target): the stage then repeats the
+// image's last texels beyond it, as if the storage were the image's own size. Each fragment reads
+// the previous frame's copy only at the texel it writes, once, so the stage may draw the copy in
+// place. Output 1 marks the pixel as changed since the previous frame (luma, or 0.8 x alpha, by
+// thr or more), which the motion history counts over each neighbourhood: once per pixel here,
+// rather than once for every neighbour there. Because the marks beyond the image repeat its last
+// ones, the history can gather them in blocks with the storage's edge clamp and still count as if
+// clamped to the image.
 in vec2 uv;
 layout(location = 0) out vec4 fragColor;
 layout(location = 1) out vec4 changeOut;
 uniform sampler2D inputTexture;
 uniform sampler2D prevTex;
 uniform vec2 maxUV;
+uniform vec2 imageEnd;  // texels of the target the image covers
 uniform float amin;
 uniform float warm;
 uniform float thr;
@@ -30,19 +32,18 @@ vec4 asStored(vec4 v) { return roundEven(clamp(v, 0.0, 1.0) * 255.0) / 255.0; }
 
 void main()
 {
-    ivec2 size = textureSize(prevTex, 0);
     ivec2 here = ivec2(gl_FragCoord.xy);
-    ivec2 texel = min(here, min(size, ivec2(ceil(maxUV * vec2(size) - 0.001))) - 1);
+    if (any(greaterThanEqual(here, ivec2(imageEnd))))
+        discard;
 #ifdef FX_STABILISE_SAME_SIZE
     // The target has the input's storage size: the texel's own input texel, unfiltered, is what
     // the filtered read at its centre returns.
-    vec4 c = texelFetch(inputTexture, texel, 0);
+    vec4 c = texelFetch(inputTexture, here, 0);
 #else
-    vec2 at = mix(uv, (vec2(texel) + 0.5) / vec2(size), notEqual(texel, here));
     vec2 inside = 0.5 / vec2(textureSize(inputTexture, 0));
-    vec4 c = texture(inputTexture, clamp(at, inside, maxUV - inside));
+    vec4 c = texture(inputTexture, clamp(uv, inside, maxUV - inside));
 #endif
-    vec4 p = texelFetch(prevTex, texel, 0);
+    vec4 p = texelFetch(prevTex, here, 0);
     float k = clamp(amin + smoothstep(0.1, 0.45, abs(c.a - p.a)), 0.0, 1.0);
     float a = warm > 0.5 ? mix(p.a, c.a, k) : c.a;
     // Straight colour from the current frame, or where its alpha has nearly vanished from the

@@ -72,13 +72,14 @@ TEST_F(FieldMotionTest, HistoryCountsLumaOrAlphaChangesFromTheThreshold)
     };
     switchMotionOn();
     in_.motionSens = 0.6f;
+    in_.motionDecay = 0.0f;  // the history keeps only its trail, which is then this frame's raw motion
     showGrey(100);
     showGrey(100);  // warm-up of the stage and the history
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         show(uniformImage(kSide, kSide, c.from));
         show(uniformImage(kSide, kSide, c.to));
-        EXPECT_NEAR(historyAt(8, 8)[1], c.raw, 1e-6f);
+        EXPECT_NEAR(historyAt(8, 8)[0], c.raw, 1e-6f);
     }
 }
 
@@ -213,7 +214,8 @@ TEST_F(FieldMotionTest, IsolatedChangedPixelsLeaveTheHistoryStill)
         for (const Changed& p : c.pixels)
             std::fill_n(picture.begin() + (p.y * kSide + p.x) * 4, 3, uint8_t{250});
         show(picture);
-        EXPECT_NEAR(historyAt(c.probe.x, c.probe.y)[1], c.raw, 1.0f / 255.0f);
+        // No trail before this frame: the history's trail is its raw motion.
+        EXPECT_NEAR(historyAt(c.probe.x, c.probe.y)[0], c.raw, 1.0f / 255.0f);
         if (c.raw == 0.0f) {
             const std::vector<float> history = readTexture(fields_.revealField());
             float most = 0.0f;
@@ -233,10 +235,9 @@ TEST_F(FieldMotionTest, FirstTwoFramesAfterCreationShowNoMotion)
     EXPECT_EQ(motionAtCentre()[0], 0.0f);
     EXPECT_EQ(motionAtCentre()[1], 0.0f);
     EXPECT_EQ(historyAt(8, 8)[0], 0.0f);
-    EXPECT_EQ(historyAt(8, 8)[1], 0.0f);
     showGrey(50);
     EXPECT_EQ(motionAtCentre()[1], 1.0f);
-    EXPECT_EQ(historyAt(8, 8)[1], 1.0f);
+    EXPECT_EQ(historyAt(8, 8)[0], 1.0f);
 }
 
 TEST_F(FieldMotionTest, HistoryExistsOnlyOnceMotionIsSwitchedOn)
@@ -250,6 +251,68 @@ TEST_F(FieldMotionTest, HistoryExistsOnlyOnceMotionIsSwitchedOn)
     const fields::FieldSize size = textureSize(fields_.revealField());
     EXPECT_EQ(size.width, kSide);
     EXPECT_EQ(size.height, kSide);
+}
+
+// With motion on, a new Render Scale or a new output size (the host's input following it) gives the
+// stabilised copy and the motion history a new size; they must start again at that size, or the
+// reveal and its trails land stretched over the new picture. After the change the stage must give
+// exactly what a stage started at the new settings gives on the same moving frames.
+TEST_F(FieldMotionTest, AfterARenderScaleOrSizeChangeTheCopyAndTheTrailsStartAgainAtTheNewSize)
+{
+    struct Setting {
+        int width, height;  // output, and the input at it
+        float renderScale;
+    };
+    struct Case {
+        const char* name;
+        Setting before, after;
+    };
+    const Case cases[] = {
+        {"Render Scale Full to 50%", {32, 18, 1.0f}, {32, 18, 0.5f}},
+        {"Render Scale 50% to Full", {32, 18, 0.5f}, {32, 18, 1.0f}},
+        {"output grows", {32, 18, 1.0f}, {48, 28, 1.0f}},
+        {"output shrinks", {48, 28, 1.0f}, {32, 18, 1.0f}},
+    };
+    constexpr int kFramesEach = 5;
+    switchMotionOn();
+    in_.edgeSmooth = 0.8f;
+    const auto use = [this](const Setting& s, int frame) {
+        const float x = 6.0f + 2.5f * frame;  // a disc sliding right at every frame
+        setInput(discImage(s.width, s.height, {{x, s.height * 0.5f, 5.0f}}), s.width, s.height);
+        in_.viewport[2] = s.width;
+        in_.viewport[3] = s.height;
+        in_.renderScale = s.renderScale;
+        in_.scaledWidth = std::max(16, static_cast<int>(std::lround(s.width * s.renderScale)));
+        in_.scaledHeight = std::max(16, static_cast<int>(std::lround(s.height * s.renderScale)));
+        return fields::fieldSizeFor(static_cast<unsigned>(s.width), static_cast<unsigned>(s.height));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fields_.release();
+        start();
+        for (int f = 0; f < kFramesEach; ++f) {
+            ASSERT_TRUE(fields_.ensureTargets(use(c.before, f), config_));
+            frame();
+        }
+        fields::AnalysisFields fresh;
+        ASSERT_TRUE(fresh.buildLeadingPrograms(config_) && fresh.buildTrailingPrograms(config_));
+        for (int f = kFramesEach; f < 2 * kFramesEach; ++f) {
+            const fields::FieldSize fieldSize = use(c.after, f);
+            ASSERT_TRUE(fields_.ensureTargets(fieldSize, config_) && fresh.ensureTargets(fieldSize, config_));
+            fresh.run(in_, config_, inertiaPre_, quad_);
+            frame();
+            ASSERT_EQ(textureSize(fields_.effectiveInput()), textureSize(fresh.effectiveInput())) << "frame " << f;
+            EXPECT_EQ(readTexture(fields_.effectiveInput()), readTexture(fresh.effectiveInput())) << "frame " << f;
+            ASSERT_EQ(textureSize(fields_.revealField()), textureSize(fresh.revealField())) << "frame " << f;
+            EXPECT_EQ(readTexture(fields_.revealField()), readTexture(fresh.revealField())) << "frame " << f;
+        }
+        const std::vector<float> history = readTexture(fields_.revealField());
+        float trail = 0.0f;
+        for (size_t i = 0; i < history.size(); i += 4)
+            trail = std::max(trail, history[i]);
+        EXPECT_GT(trail, 0.5f) << "the disc leaves a trail";
+        fresh.release();
+    }
 }
 
 }  // namespace

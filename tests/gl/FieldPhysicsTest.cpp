@@ -273,21 +273,24 @@ TEST_F(FieldPhysicsTest, InertiaFieldIsTheLowPassOfTheDisplacementWhenAskedFor)
         {"per-pixel low-pass in the main pass", false, 1.0f, false},
         {"no inertia", true, 0.0f, false},
     };
-    const Texel untouched = {0.25f, 0.5f, 0.75f, 1.0f};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         inertiaPre_ = c.inertiaPre;
         in_.inertia = c.inertia;
         showDiscs({{40.0f, 45.0f, 14.0f}});
         showDiscs({{42.0f, 45.0f, 14.0f}});
-        fillTexture(fields_.inertiaField(), untouched);
         for (int f = 0; f < 4; ++f)
             showDiscs({{44.0f + 3.0f * f, 45.0f, 14.0f}});
 
         const std::vector<float> inertia = readTexture(fields_.inertiaField());
         if (!c.written) {
-            EXPECT_EQ(inertia[0], untouched[0]);
-            EXPECT_EQ(inertia[3], untouched[3]);
+            // The target comes from the pool in the lane of the mask stage's work, whose values
+            // (its wide blur of the discs in b) are still there: the pass, which writes (Dm, 0, 1)
+            // everywhere, did not run.
+            bool passWrote = true;
+            for (size_t i = 0; i < inertia.size(); i += 4)
+                passWrote = passWrote && inertia[i + 2] == 0.0f && inertia[i + 3] == 1.0f;
+            EXPECT_FALSE(passWrote);
             continue;
         }
         const std::vector<float> phys = readTexture(fields_.physField());

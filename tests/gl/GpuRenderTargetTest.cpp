@@ -15,7 +15,8 @@ void writeConstant(Shader& s)
 
 struct FormatCase {
     GLenum format;
-    float expected[4];
+    float expected[4];  // read back as RGBA: missing channels read 0, and alpha 1
+    int bytesPerTexel;
 };
 
 class GpuRenderTargetTest : public GpuTest {
@@ -34,17 +35,22 @@ protected:
     Shader valueShader_;
 };
 
-TEST_F(GpuRenderTargetTest, FloatFormatsKeepValuesOutsideTheUnitRangeAndRGBA8Clamps)
+// Float formats keep values outside the unit range, 8-bit ones clamp; fewer channels keep fewer;
+// the bytes of every target's storage are counted while it exists.
+TEST_F(GpuRenderTargetTest, EachFormatKeepsItsChannelsAndRangeAndCountsItsBytes)
 {
     const FormatCase cases[] = {
-        {GL_RGBA8, {1.f, 0.f, 64.f / 255.f, 1.f}},
-        {GL_RGBA16F, {2.5f, -1.f, 0.25f, 1.f}},
-        {GL_RGBA32F, {2.5f, -1.f, 0.25f, 1.f}},
+        {GL_RGBA8, {1.f, 0.f, 64.f / 255.f, 1.f}, 4},   {GL_RG8, {1.f, 0.f, 0.f, 1.f}, 2},
+        {GL_R8, {1.f, 0.f, 0.f, 1.f}, 1},               {GL_RGBA16F, {2.5f, -1.f, 0.25f, 1.f}, 8},
+        {GL_RG16F, {2.5f, -1.f, 0.f, 1.f}, 4},          {GL_RGBA32F, {2.5f, -1.f, 0.25f, 1.f}, 16},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.format);
+        const std::int64_t bytesBefore = ffglex::liveTextureBytes();
         RenderTarget target;
         ASSERT_TRUE(target.create(4, 2, c.format));
+        EXPECT_EQ(target.byteSize(), 4 * 2 * c.bytesPerTexel);
+        EXPECT_EQ(ffglex::liveTextureBytes() - bytesBefore, 4 * 2 * c.bytesPerTexel);
         GLint internalFormat = 0;
         {
             ffglex::Scoped2DTextureBinding bind(target.texture());
@@ -57,6 +63,8 @@ TEST_F(GpuRenderTargetTest, FloatFormatsKeepValuesOutsideTheUnitRangeAndRGBA8Cla
         for (size_t i = 0; i < pixels.size(); ++i)
             EXPECT_NEAR(pixels[i], c.expected[i % 4], 1e-3f) << "component " << i;
         target.release();
+        EXPECT_EQ(target.byteSize(), 0);
+        EXPECT_EQ(ffglex::liveTextureBytes(), bytesBefore);
     }
 }
 

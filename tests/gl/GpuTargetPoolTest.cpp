@@ -102,5 +102,39 @@ TEST_F(GpuTargetPoolTest, AFailedAcquireLeavesTheSlotEmptyWithoutItsOldReference
     TargetPool::release(other);
 }
 
+// Uses of one size that hold their targets at the same time differ in format or lane, and get
+// targets of their own; a use in the same lane and format shares.
+TEST_F(GpuTargetPoolTest, TargetsOfOneSizeAreSharedOnlyWithinOneFormatAndLane)
+{
+    using ffglex::PoolLane;
+    const ffglex::PoolKey keys[] = {
+        {8, 4, GL_RGBA8, PoolLane::MainTarget},
+        {8, 4, GL_R8, PoolLane::ChangeMarks},
+        {8, 4, GL_RGBA16F, PoolLane::FieldA},
+        {8, 4, GL_RGBA16F, PoolLane::FieldB},
+    };
+    PoolSlot slots[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(TargetPool::acquire(slots[i], keys[i]));
+        EXPECT_EQ(slots[i]->target.internalFormat(), keys[i].internalFormat);
+    }
+    EXPECT_EQ(newPooled(), 4u);
+    EXPECT_EQ(slots[1]->target.byteSize(), 8 * 4);
+
+    ffglex::ScratchTarget sameUse;
+    ASSERT_TRUE(sameUse.acquire(keys[2]));
+    EXPECT_EQ(&sameUse.target(), &slots[2]->target);
+    EXPECT_EQ(slots[2]->refCount, 2);
+    EXPECT_EQ(newPooled(), 4u);
+
+    sameUse.release();
+    EXPECT_FALSE(sameUse.exists());
+    EXPECT_EQ(sameUse.target().texture(), 0u);
+    EXPECT_EQ(slots[2]->refCount, 1);
+    for (PoolSlot& slot : slots)
+        TargetPool::release(slot);
+    EXPECT_EQ(newPooled(), 0u);
+}
+
 }  // namespace
 }  // namespace gputest

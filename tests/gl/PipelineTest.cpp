@@ -12,6 +12,7 @@
 #include "gl/GLContext.h"
 #include "PipelineTestSupport.h"
 #include "ffgl/Dispatch.h"
+#include "ffgl/FrameClock.h"
 #include "fx/FXBase.h"
 #include "gpu/GLObjectCounts.h"
 #include "gpu/Shader.h"
@@ -395,11 +396,12 @@ TEST_F(Pipeline, TwoContextsGetTheirOwnProgramsAndPooledTargets)
     Side a, b;
     start(a);
     const size_t entriesOneContext = ffglex::ProgramCache::entryCount();
-    EXPECT_EQ(ffglex::TargetPool::size(), 1u);
+    const size_t pooledOneContext = ffglex::TargetPool::size();
+    EXPECT_GE(pooledOneContext, 1u);
     second->makeCurrent();
     start(b);
     EXPECT_EQ(ffglex::ProgramCache::entryCount(), 2 * entriesOneContext) << "every program once per context";
-    EXPECT_EQ(ffglex::TargetPool::size(), 2u) << "the render-scale target once per context";
+    EXPECT_EQ(ffglex::TargetPool::size(), 2 * pooledOneContext) << "every pooled target once per context";
     stop(b);
     ensureGLContext();
     stop(a);
@@ -407,6 +409,95 @@ TEST_F(Pipeline, TwoContextsGetTheirOwnProgramsAndPooledTargets)
     EXPECT_EQ(ffglex::TargetPool::size(), 0u);
     second.reset();
     ensureGLContext();
+}
+
+// Everything on (motion, Studio 3D, Person scope, debris): a second instance of the same size draws
+// through the pooled targets of the first and adds only its own memory, an instance of another
+// size gets pooled targets of its own, and frames of all three in turn give each the pictures it
+// gives alone: every pooled target is filled before it is read, within the frame.
+TEST_F(Pipeline, InstancesOnOneContextShareTheirScratchTargetsAndKeepTheirOwnPictures)
+{
+    // Pictures that follow the host time, not the system clock, so that runs can be compared.
+    setenv("FX_DEMO_CLOCK", "1", 1);
+    if (!ffgl::hostClockMode())
+        GTEST_SKIP() << "this process read the clock mode before: run the test on its own";
+    struct Instance {
+        int w, h;
+        CFFGLPlugin* plugin = nullptr;
+        HostTarget target;
+        std::vector<std::vector<uint8_t>> frames;
+    };
+    const auto start = [](Instance& in) {
+        in.target.create(in.w, in.h);
+        in.plugin = instantiate(in.w, in.h);
+        ASSERT_NE(in.plugin, nullptr);
+        for (const auto& [name, value] : {std::pair<const char*, float>{"Motion_Mode", 1.0f}, {"Studio_3D", 1.0f},
+                                          {"Scope", 1.0f}, {"Material", 2.0f}, {"Debris", 1.0f}})
+            setParameter(in.plugin, parameterIndex(name), value);
+        in.frames.clear();
+    };
+    const auto frame = [](Instance& in, int i) {
+        // The ramp (colour and alpha) turns round by three columns a frame.
+        const std::vector<uint8_t> ramp = rampImage(in.w, in.h);
+        std::vector<uint8_t> moved(ramp.size());
+        for (int y = 0; y < in.h; ++y)
+            for (int x = 0; x < in.w; ++x)
+                std::copy_n(&ramp[(static_cast<size_t>(y) * in.w + (x + 3 * i) % in.w) * 4], 4,
+                            &moved[(static_cast<size_t>(y) * in.w + x) * 4]);
+        HostInput input;
+        input.create(moved, in.w, in.h);
+        in.frames.push_back(frameThroughDispatch(in.plugin, input, in.target));
+        input.release();
+    };
+    const auto stop = [](Instance& in) {
+        deinstantiate(in.plugin);
+        in.target.release();
+    };
+    constexpr int kFrames = 5;
+
+    // Alive all along: every program is built and drawn in before the instances compared start,
+    // so that each frame draws with the same program whenever it runs.
+    Instance warm{20, 20};
+    start(warm);
+    for (int i = 0; i < kFrames; ++i)
+        frame(warm, i);
+    const size_t pooledBefore = ffglex::TargetPool::size();
+
+    Instance alone[3] = {{16, 16}, {16, 16}, {24, 12}};
+    for (Instance& in : alone) {
+        start(in);
+        for (int i = 0; i < kFrames; ++i)
+            frame(in, i);
+        stop(in);
+    }
+
+    Instance together[3] = {{16, 16}, {16, 16}, {24, 12}};
+    const std::int64_t bytesBefore = ffglex::liveTextureBytes();
+    start(together[0]);
+    frame(together[0], 0);
+    const std::int64_t bytesOne = ffglex::liveTextureBytes() - bytesBefore;
+    const size_t pooledOne = ffglex::TargetPool::size();
+    EXPECT_GT(pooledOne, pooledBefore);
+    start(together[1]);
+    frame(together[1], 0);
+    EXPECT_EQ(ffglex::TargetPool::size(), pooledOne) << "the same size shares every pooled target";
+    EXPECT_LT(ffglex::liveTextureBytes() - bytesBefore - bytesOne, bytesOne) << "the second adds its own memory only";
+    start(together[2]);
+    frame(together[2], 0);
+    EXPECT_GT(ffglex::TargetPool::size(), pooledOne) << "another size has pooled targets of its own";
+    for (int i = 1; i < kFrames; ++i)
+        for (Instance& in : together)
+            frame(in, i);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        for (int i = 0; i < kFrames; ++i)
+            EXPECT_EQ(together[k].frames[i], alone[k].frames[i]) << "frame " << i;
+        stop(together[k]);
+    }
+    EXPECT_EQ(ffglex::TargetPool::size(), pooledBefore);
+    EXPECT_EQ(ffglex::liveTextureBytes(), bytesBefore);
+    stop(warm);
+    EXPECT_EQ(ffglex::TargetPool::size(), 0u);
 }
 
 TEST_F(Pipeline, RevealFieldReadsZeroMotionWhileNoMotionHistoryExists)

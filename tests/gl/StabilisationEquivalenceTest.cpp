@@ -1,7 +1,8 @@
-// The stabilised input and the motion history hold, texel for texel, what the earlier pair of
-// passes wrote (tests/gl/reference/), now that the stabilisation pass marks the changed pixels
-// once each: on the moving built-in clip, frame after frame, keyed and full frame, at two
-// sensitivities.
+// The stabilised input and the motion history's trail hold, texel for texel, what the earlier pair
+// of passes wrote (tests/gl/reference/), now that the stabilisation pass marks the changed pixels
+// once each (into an R8 target), draws its copy in place where the context allows it, and the
+// history keeps only its trail (R8): on the moving built-in clip, frame after frame, keyed and full
+// frame, at two sensitivities.
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,12 +12,22 @@
 #include "fields/FieldPass.h"
 #include "fields/FieldRules.h"
 #include "glsl/Embedded.h"
+#include "gpu/ContextFeatures.h"
 
 namespace fieldtest {
 namespace {
 
 constexpr int kWidth = 96, kHeight = 54;
 constexpr int kFrames = 14;
+
+// One channel of a texture read as RGBA floats.
+std::vector<float> channel(const std::vector<float>& rgba, int c)
+{
+    std::vector<float> values;
+    for (size_t i = static_cast<size_t>(c); i < rgba.size(); i += 4)
+        values.push_back(rgba[i]);
+    return values;
+}
 
 std::string referenceText(const char* file)
 {
@@ -94,17 +105,22 @@ struct Case {
     const char* what;
     float scope;
     float motionSens;
+    bool inPlace;  // false: as on a context where a pass may not read the texture it draws into
 };
 
 class StabilisationEquivalence : public FieldTest {};
 
 TEST_F(StabilisationEquivalence, StabilisedInputAndHistoryMatchTheEarlierPassesTexelForTexel)
 {
-    const Case cases[] = {{"keyed person", 1.0f, 0.6f}, {"full frame", 0.0f, 0.6f}, {"keyed, sensitive", 1.0f, 0.95f}};
+    const Case cases[] = {{"keyed person", 1.0f, 0.6f, true},
+                          {"full frame", 0.0f, 0.6f, true},
+                          {"keyed, sensitive", 1.0f, 0.95f, true},
+                          {"keyed person, a pair of copies", 1.0f, 0.6f, false}};
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fields_.release();
+        ffglex::denyReadingTheTexelWrittenForTests(!c.inPlace);
         start();
         ReferencePasses reference;
         ASSERT_TRUE(reference.create());
@@ -122,10 +138,12 @@ TEST_F(StabilisationEquivalence, StabilisedInputAndHistoryMatchTheEarlierPassesT
                           fields::motionDecayFactor(in_.motionDecay, dt), in_.motionSens, i >= 2, quad_);
             frame();
             ASSERT_EQ(readTexture(fields_.effectiveInput()), readTexture(reference.stabilised())) << "frame " << i;
-            ASSERT_EQ(readTexture(fields_.revealField()), readTexture(reference.history())) << "frame " << i;
+            ASSERT_EQ(channel(readTexture(fields_.revealField()), 0), channel(readTexture(reference.history()), 0))
+                << "frame " << i;
         }
         reference.release();
     }
+    ffglex::denyReadingTheTexelWrittenForTests(false);
 }
 
 }  // namespace

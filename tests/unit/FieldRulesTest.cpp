@@ -53,6 +53,22 @@ TEST(FieldRules, StabilisationSizeIsTheStorageSizeLimitedByTheScaledRender)
     }
 }
 
+// How far an image that fills part of its storage reaches into a copy of the whole storage: the
+// texels it touches at all (ceil), never none and never past the copy.
+TEST(FieldRules, ImageTexelsCoverWhatTheImageTouchesOfAFullStorageCopy)
+{
+    const struct {
+        int texels;
+        float maxUV;
+        int expected;
+    } cases[] = {
+        {1920, 1.0f, 1920},       {2048, 1920.0f / 2048.0f, 1920}, {1024, 1920.0f / 2048.0f, 960},
+        {1000, 1920.0f / 2048.0f, 938}, {16, 0.001f, 1},           {8, 1.5f, 8},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(imageTexels(c.texels, c.maxUV), c.expected) << c.texels << " x " << c.maxUV;
+}
+
 TEST(FieldRules, FadesKeepTheirRatePerSecondAtAnyFrameRate)
 {
     EXPECT_NEAR(edgeBlendMinimum(0.8f, 1.0f / 60.0f), 0.28f, 1e-5f);
