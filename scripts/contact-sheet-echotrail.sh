@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/lib/release-build.sh
-cmake --build "$build" -j"$(nproc)" --target RudoEchoTrail
+source scripts/lib/example-sheet.sh
 
 cells=(
   "defaults|"
@@ -26,13 +26,5 @@ cells=(
   "Mix 0.5|Mix=0.5"
   "Render_Scale 50%|Render_Scale=50%"
 )
-cell_args=()
-for cell in "${cells[@]}"; do
-  cell_args+=(--cell "$cell")
-done
 
-"$build/host/ffgl-render" sheet "$build/examples/echotrail/RudoEchoTrail.so" --time 2 \
-  --output "$out/echotrail_sheet.png" "${cell_args[@]}" "$@"
-
-echo
-echo "contact sheet: $(cd "$out" && pwd)/echotrail_sheet.png"
+example_sheet RudoEchoTrail "$build/examples/echotrail/RudoEchoTrail.so" 2 echotrail_sheet.png "${cells[@]}" -- "$@"

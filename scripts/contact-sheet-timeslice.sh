@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/lib/release-build.sh
-cmake --build "$build" -j"$(nproc)" --target RudoTimeSlice
+source scripts/lib/example-sheet.sh
 
 cells=(
   "defaults (Channels)|"
@@ -27,13 +27,5 @@ cells=(
   "Inertia 2|Inertia=2,Mode=Blocks"
   "Sparks debris|Material=Auto,Debris=1,Scope=Person"
 )
-cell_args=()
-for cell in "${cells[@]}"; do
-  cell_args+=(--cell "$cell")
-done
 
-"$build/host/ffgl-render" sheet "$build/examples/timeslice/RudoTimeSlice.so" --time 1.5 \
-  --output "$out/timeslice_sheet.png" "${cell_args[@]}" "$@"
-
-echo
-echo "contact sheet: $(cd "$out" && pwd)/timeslice_sheet.png"
+example_sheet RudoTimeSlice "$build/examples/timeslice/RudoTimeSlice.so" 1.5 timeslice_sheet.png "${cells[@]}" -- "$@"
