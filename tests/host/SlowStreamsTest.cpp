@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 constexpr double kStartSeconds = 60.0;  // loading and the first frames, shader builds included
 constexpr double kStepSeconds = 3.0;    // any later step: far above the plugin's bound, far below a hang
 constexpr double kQuickSeconds = 1.0;   // what a free, an unload or an exit may take at most
+// In the sanitizer build: the probe's exit is timed, so no leak scan at its end (the other tests
+// check leaks), and a preloaded shim ahead of the sanitizer's runtime is fine.
+constexpr const char* kProbeSanitizer = "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0";
 
 // The probe, its standard output read line by line with a deadline, its standard error a pipe
 // that is never read (or a file), its environment the test's plus `extra`.
@@ -161,7 +164,7 @@ void expectQuickEnd(Probe& probe)
 // log hears so, and the end of the show is as quick as ever.
 TEST(SlowStreams, AStandardErrorNobodyReadsHoldsUpNoFreeUnloadOrExit)
 {
-    Probe probe({ZD_SLOW_STREAMS_PROBE, ZD_PLUGIN_PATH, "64", "--fill-stderr"}, {"FX_PASS_TIMES=1"});
+    Probe probe({ZD_SLOW_STREAMS_PROBE, ZD_PLUGIN_PATH, "64", "--fill-stderr"}, {"FX_PASS_TIMES=1", kProbeSanitizer});
     ASSERT_TRUE(probe.started());
     ASSERT_FALSE(probe.awaitLine("rendered", kStartSeconds).empty()) << probe.said;
     expectQuickEnd(probe);
@@ -177,7 +180,7 @@ TEST(SlowStreams, ASlowDocumentsFolderHoldsUpNoFreeUnloadOrExit)
     fs::create_directories(fs::path(temp.path()) / "VekFX");
     Probe probe({ZD_SLOW_STREAMS_PROBE, ZD_PLUGIN_PATH, "4"},
                 {std::string("LD_PRELOAD=") + ZD_SLOW_OPEN_SHIM, "ZD_SLOW_OPEN_SECONDS=8", "FX_PERF=1",
-                 "XDG_DOCUMENTS_DIR=" + temp.path(), "ASAN_OPTIONS=verify_asan_link_order=0"},
+                 "XDG_DOCUMENTS_DIR=" + temp.path(), kProbeSanitizer},
                 temp.path() + "/stderr.txt");
     ASSERT_TRUE(probe.started());
     ASSERT_FALSE(probe.awaitLine("rendered", kStartSeconds).empty()) << probe.said;
