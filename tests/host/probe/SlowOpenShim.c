@@ -27,58 +27,32 @@ static mode_t modeOf(int flags, va_list arguments)
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(arguments, int) : 0;
 }
 
-int open(const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    slowDown(path);
-    return NEXT(open)(path, flags, mode);
-}
+/* open and open64 take a mode only when they may create the file. */
+#define SLOW_OPEN(name)                                         \
+    int name(const char* path, int flags, ...)                  \
+    {                                                           \
+        va_list arguments;                                      \
+        va_start(arguments, flags);                             \
+        const mode_t mode = modeOf(flags, arguments);           \
+        va_end(arguments);                                      \
+        slowDown(path);                                         \
+        return NEXT(name)(path, flags, mode);                   \
+    }
 
-int open64(const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = modeOf(flags, arguments);
-    va_end(arguments);
-    slowDown(path);
-    return NEXT(open64)(path, flags, mode);
-}
+SLOW_OPEN(open)
+SLOW_OPEN(open64)
 
-FILE* fopen(const char* path, const char* mode)
-{
-    slowDown(path);
-    return NEXT(fopen)(path, mode);
-}
+/* The calls that take a path and nothing variadic: wait, then the real one. */
+#define SLOW_PATH_CALL(result, name, second)                  \
+    result name(const char* path, second argument)             \
+    {                                                           \
+        slowDown(path);                                         \
+        return NEXT(name)(path, argument);                      \
+    }
 
-FILE* fopen64(const char* path, const char* mode)
-{
-    slowDown(path);
-    return NEXT(fopen64)(path, mode);
-}
-
-int stat(const char* path, struct stat* status)
-{
-    slowDown(path);
-    return NEXT(stat)(path, status);
-}
-
-int lstat(const char* path, struct stat* status)
-{
-    slowDown(path);
-    return NEXT(lstat)(path, status);
-}
-
-int stat64(const char* path, struct stat64* status)
-{
-    slowDown(path);
-    return NEXT(stat64)(path, status);
-}
-
-int lstat64(const char* path, struct stat64* status)
-{
-    slowDown(path);
-    return NEXT(lstat64)(path, status);
-}
+SLOW_PATH_CALL(FILE*, fopen, const char*)
+SLOW_PATH_CALL(FILE*, fopen64, const char*)
+SLOW_PATH_CALL(int, stat, struct stat*)
+SLOW_PATH_CALL(int, lstat, struct stat*)
+SLOW_PATH_CALL(int, stat64, struct stat64*)
+SLOW_PATH_CALL(int, lstat64, struct stat64*)
