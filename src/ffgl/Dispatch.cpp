@@ -78,10 +78,10 @@ InstanceRef liveInstance(FFInstanceID id)
     return it == g_instances.end() ? nullptr : *it;
 }
 
-void registerInstance(InstanceRef p)
+void registerInstance(const InstanceRef& p)
 {
     std::lock_guard<std::mutex> lock(g_instancesMutex);
-    g_instances.push_back(std::move(p));
+    g_instances.push_back(p);
 }
 
 // Takes the handle out of the registry: from here on every call on it fails.
@@ -141,14 +141,13 @@ FFMixed instantiate(const FFGLViewportStruct* viewport)
         instance->DeInitGL();
         return failPointerResult();
     }
-    CFFGLPlugin* handle = instance.get();
     try {
-        registerInstance(std::move(instance));
+        registerInstance(instance);
     } catch (...) {
-        handle->DeInitGL();
+        instance->DeInitGL();
         throw;
     }
-    return mixedPointer(handle);
+    return mixedPointer(instance.get());
 }
 
 // Once every instance is gone, the shared programs and targets have no users left; what remains
