@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/Platform.h"
 #include "platform/ThreadSlots.h"
@@ -63,7 +64,7 @@ void PassTotals::addFrame(const PassSamples& harvested)
         }
     }
     if (!line.empty())
-        background_->post([services = services_, line] { services->writeStandardError(line); });
+        streams_->post(Stream::Error, std::move(line));
 }
 
 void PassTimer::startFrame()

@@ -12,9 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "diag/Background.h"
 #include "diag/GpuQueries.h"
-#include "diag/Services.h"
+#include "diag/StreamLines.h"
 
 namespace diag {
 
@@ -44,10 +43,10 @@ std::string formatPassLine(const PassSamples& sums);
 
 // What every instance harvested, and the frames of all instances; safe from several threads. The
 // line goes to standard error in the background: a host whose standard error nobody reads must
-// not stall a frame.
+// not stall a frame (nor the background: see StreamLines).
 class PassTotals {
 public:
-    PassTotals(Services& services, Background& background) : services_(&services), background_(&background) {}
+    explicit PassTotals(StreamLines& streams) : streams_(&streams) {}
     PassTotals(const PassTotals&) = delete;
     PassTotals& operator=(const PassTotals&) = delete;
 
@@ -55,8 +54,7 @@ public:
     void addFrame(const PassSamples& harvested);
 
 private:
-    Services* services_;
-    Background* background_;
+    StreamLines* streams_;
     std::mutex mutex_;
     PassSamples sums_;
     long long frames_ = 0;

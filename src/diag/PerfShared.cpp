@@ -15,6 +15,12 @@ std::string lostMessage(const std::string& pluginName, const std::string& path)
     return pluginName + ": cannot write the performance log " + path + "; its lines are lost until it can be written";
 }
 
+std::string droppedMessage(const std::string& pluginName, const std::string& path, long long lines)
+{
+    return pluginName + ": " + lineCount(lines) + " of the performance log " + path +
+           " were lost while the plugin's background thread was behind";
+}
+
 }  // namespace
 
 bool PerfShared::scanDue(double now) const { return now >= nextScan_ || nextScan_ - now > kScanBackstep; }
@@ -73,13 +79,13 @@ void PerfShared::appendLine(const std::string& folder, const std::string& line, 
     relayMessages();
 }
 
-// A line dropped before it reached the background: told once until a line gets through again.
+// A line dropped before it reached the background: told at the first of a run of them; how many
+// the run lost is told when a line gets through again, so every run is heard of.
 void PerfShared::lost(const std::string& path, const std::string& pluginName)
 {
-    std::lock_guard<std::mutex> lock(messagesMutex_);
-    if (!dropping_)
-        tell(lostMessage(pluginName, path));
-    dropping_ = true;
+    std::lock_guard<std::mutex> lock(droppedMutex_);
+    if (dropped_.lose())
+        messages_.tell(lostMessage(pluginName, path));
 }
 
 // A background job.
@@ -87,12 +93,12 @@ void PerfShared::write(const std::string& path, const std::string& line, const s
 {
     std::lock_guard<std::mutex> lock(jobMutex_);
     const bool written = writeBounded(path, line);
-    {
-        std::lock_guard<std::mutex> messages(messagesMutex_);
-        if (!written && !failing_)
-            tell(lostMessage(pluginName, path));
-        if (written)
-            dropping_ = false;
+    if (!written && !failing_)
+        messages_.tell(lostMessage(pluginName, path));
+    if (written) {
+        std::lock_guard<std::mutex> dropped(droppedMutex_);
+        if (const long long run = dropped_.deliver())
+            messages_.tell(droppedMessage(pluginName, path, run));
     }
     failing_ = !written;
 }
@@ -104,26 +110,6 @@ bool PerfShared::writeBounded(const std::string& path, const std::string& line)
         !services_->replaceFile(path, path + kOlderLogSuffix))
         return false;
     return services_->appendToFile(path, line);
-}
-
-// Under messagesMutex_.
-void PerfShared::tell(std::string message)
-{
-    messages_.push_back(std::move(message));
-    messagesWaiting_.store(true, std::memory_order_release);
-}
-
-void PerfShared::relayMessages()
-{
-    if (!messagesWaiting_.exchange(false, std::memory_order_acquire))
-        return;
-    std::vector<std::string> messages;
-    {
-        std::lock_guard<std::mutex> lock(messagesMutex_);
-        messages.swap(messages_);
-    }
-    for (const std::string& message : messages)
-        services_->logToHost(message);
 }
 
 }  // namespace diag

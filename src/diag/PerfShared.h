@@ -7,13 +7,13 @@
 // background, and a frame only reads the switch as the last scan left it. Messages for the host's
 // log that the jobs leave are passed on by the next instance that looks at the switch or writes a
 // line, on the host's own thread.
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "diag/Background.h"
+#include "diag/HostMessages.h"
 #include "diag/Services.h"
 
 namespace diag {
@@ -26,7 +26,10 @@ constexpr uint64_t kLogLimitBytes = 1024 * 1024;
 
 class PerfShared {
 public:
-    PerfShared(Services& services, Background& background) : services_(&services), background_(&background) {}
+    PerfShared(Services& services, Background& background)
+        : services_(&services), background_(&background), messages_(services)
+    {
+    }
     PerfShared(const PerfShared&) = delete;
     PerfShared& operator=(const PerfShared&) = delete;
 
@@ -41,12 +44,15 @@ public:
     Switch examine(double now);
 
     // Hands one line over for folder + "perf.log". A line that can't be written is lost; the host's
-    // log hears of it once, and again only after a line got through in between.
+    // log hears of it once, and again only after a line got through in between. Lines dropped
+    // because the background is behind are counted, and the count is told when lines arrive again.
     void appendLine(const std::string& folder, const std::string& line, const std::string& pluginName);
 
     // Passes what the jobs had to say on to the host's log (the caller's thread); one atomic load
     // when there is nothing.
-    void relayMessages();
+    void relayMessages() { messages_.relay(); }
+    // Where the process's other diagnostics leave their messages, passed on with these.
+    HostMessages& hostMessages() { return messages_; }
 
 private:
     bool scanDue(double now) const;
@@ -54,7 +60,6 @@ private:
     void write(const std::string& path, const std::string& line, const std::string& pluginName);
     bool writeBounded(const std::string& path, const std::string& line);
     void lost(const std::string& path, const std::string& pluginName);
-    void tell(std::string message);
 
     Services* services_;
     Background* background_;
@@ -69,10 +74,9 @@ private:
     std::vector<std::string> candidates_;  // made on the first scan; made again only while empty
     bool failing_ = false;
 
-    std::mutex messagesMutex_;
-    std::vector<std::string> messages_;  // for the host's log
-    std::atomic<bool> messagesWaiting_{false};
-    bool dropping_ = false;  // lines are being dropped because the background is behind
+    HostMessages messages_;
+    std::mutex droppedMutex_;
+    LostLines dropped_;  // lines the background could not take
 };
 
 }  // namespace diag

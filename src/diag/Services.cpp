@@ -1,6 +1,5 @@
 #include "diag/Services.h"
 
-#include <cstdio>
 #include <ctime>
 
 #include "ffgl/Dispatch.h"
@@ -36,7 +35,13 @@ public:
     uint64_t fileSize(const std::string& path) override { return platform::regularFileSize(path); }
     bool replaceFile(const std::string& from, const std::string& to) override { return platform::replaceFile(from, to); }
 
-    void writeStandardError(const std::string& text) override { std::fputs(text.c_str(), stderr); }
+    bool writeStream(Stream stream, const std::string& text, double boundSeconds) override
+    {
+        if (stream == Stream::Debugger)
+            return platform::debugOutput(text, boundSeconds);
+        const auto standard = stream == Stream::Output ? platform::StandardStream::Output : platform::StandardStream::Error;
+        return platform::writeStandardStream(standard, text, boundSeconds);
+    }
     void logToHost(const std::string& message) override { ffgl::logToHost(message.c_str()); }
 };
 

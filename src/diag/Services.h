@@ -8,6 +8,10 @@
 
 namespace diag {
 
+// Where the plugin's own text lines go: the process's standard streams, and the debugger's channel
+// (OutputDebugStringA on Windows, standard error elsewhere).
+enum class Stream { Output, Error, Debugger };
+
 class Services {
 public:
     virtual ~Services() = default;
@@ -22,7 +26,8 @@ public:
     virtual bool appendToFile(const std::string& path, const std::string& text) = 0;
     virtual uint64_t fileSize(const std::string& path) = 0;  // 0 when no regular file is there
     virtual bool replaceFile(const std::string& from, const std::string& to) = 0;
-    virtual void writeStandardError(const std::string& text) = 0;
+    // Writes to a stream, waiting for it at most boundSeconds; true when every byte went.
+    virtual bool writeStream(Stream stream, const std::string& text, double boundSeconds) = 0;
     virtual void logToHost(const std::string& message) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "diag/WorkerThread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <utility>
@@ -9,14 +10,16 @@
 namespace diag {
 
 // One thread's life: its queue and its end. A stopped session's thread drains its own queue while
-// a new session may already serve new jobs.
+// a new session may already serve new jobs. The thread holds its session itself, so that a thread
+// left to finish alone never uses a session that is gone.
 struct WorkerThread::Session {
     std::mutex mutex;
     std::condition_variable wake;  // a job arrived, or stop
-    std::condition_variable idle;  // the queue ran empty
+    std::condition_variable idle;  // the queue ran empty, or the thread is done
     std::deque<Job> jobs;
     bool busy = false;
     bool stopping = false;
+    bool done = false;  // the thread runs no more of this library's work
     platform::Thread* thread = nullptr;
 };
 
@@ -28,7 +31,8 @@ WorkerThread::~WorkerThread()
 
 void WorkerThread::run(void* argument)
 {
-    Session& s = *static_cast<Session*>(argument);
+    const std::unique_ptr<std::shared_ptr<Session>> held(static_cast<std::shared_ptr<Session>*>(argument));
+    Session& s = **held;
     std::unique_lock<std::mutex> lock(s.mutex);
     for (;;) {
         s.wake.wait(lock, [&] { return !s.jobs.empty() || s.stopping; });
@@ -45,6 +49,7 @@ void WorkerThread::run(void* argument)
         if (s.jobs.empty())
             s.idle.notify_all();
     }
+    s.done = true;
     s.idle.notify_all();
 }
 
@@ -53,8 +58,11 @@ std::shared_ptr<WorkerThread::Session> WorkerThread::session(bool start)
     std::lock_guard<std::mutex> lock(mutex_);
     if (!session_ && start) {
         auto made = std::make_shared<Session>();
-        made->thread = platform::startThread(&WorkerThread::run, made.get());
-        if (made->thread)
+        auto* held = new std::shared_ptr<Session>(made);
+        made->thread = platform::startThread(&WorkerThread::run, held);
+        if (!made->thread)
+            delete held;
+        else
             session_ = std::move(made);
     }
     return session_;
@@ -75,7 +83,7 @@ bool WorkerThread::post(Job job)
     return true;
 }
 
-void WorkerThread::stop()
+bool WorkerThread::stop()
 {
     std::shared_ptr<Session> s;
     {
@@ -83,13 +91,17 @@ void WorkerThread::stop()
         s = std::move(session_);
     }
     if (!s)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(s->mutex);
-        s->stopping = true;
-    }
+        return true;
+    std::unique_lock<std::mutex> lock(s->mutex);
+    s->stopping = true;
     s->wake.notify_one();
-    platform::joinThread(s->thread);
+    const bool done = s->idle.wait_for(lock, std::chrono::duration<double>(kStopBound), [&] { return s->done; });
+    lock.unlock();
+    if (done)
+        platform::joinThread(s->thread);  // past its last job: it only returns now
+    else
+        platform::abandonThread(s->thread);
+    return done;
 }
 
 void WorkerThread::flush()
@@ -98,7 +110,7 @@ void WorkerThread::flush()
     if (!s)
         return;
     std::unique_lock<std::mutex> lock(s->mutex);
-    s->idle.wait(lock, [&] { return s->jobs.empty() && !s->busy; });
+    s->idle.wait(lock, [&] { return (s->jobs.empty() && !s->busy) || s->done; });
 }
 
 bool WorkerThread::running() const

@@ -66,7 +66,6 @@ public:
     unsigned GetMaxInputs() const { return maxInputs_; }
 
     bool connected = false;  // set by the dispatch around process and de-instantiate
-    std::string displayText;  // code 7's answer, valid until the next call on this instance
 
 protected:
     unsigned AddParamRecord(HostParamRecord record);

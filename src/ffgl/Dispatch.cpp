@@ -30,9 +30,13 @@ std::atomic<FFLogCallback> g_logCallback{nullptr};
 std::mutex g_queryMutex;
 std::unique_ptr<CFFGLPlugin> g_queryInstance;
 
-// Handles handed to the host, so that a stale or foreign handle fails instead of crashing.
+// Handles handed to the host, so that a stale or foreign handle fails instead of crashing. A call
+// on an instance holds its own reference for as long as it runs, taken under the lock and used
+// after it: an instance freed meanwhile on another thread goes only when that call is done.
 std::mutex g_instancesMutex;
-std::vector<CFFGLPlugin*> g_instances;
+std::vector<std::shared_ptr<CFFGLPlugin>> g_instances;
+
+using InstanceRef = std::shared_ptr<CFFGLPlugin>;
 
 const FFMixed kFail = mixedUInt(FF_FAIL);
 const FFMixed kSuccess = mixedUInt(FF_SUCCESS);
@@ -59,25 +63,37 @@ CFFGLPlugin* queryInstance()
     return g_queryInstance.get();
 }
 
-CFFGLPlugin* liveInstance(FFInstanceID id)
+std::vector<InstanceRef>::iterator findInstance(FFInstanceID id)
+{
+    return std::find_if(g_instances.begin(), g_instances.end(),
+                        [id](const InstanceRef& p) { return p.get() == static_cast<CFFGLPlugin*>(id); });
+}
+
+InstanceRef liveInstance(FFInstanceID id)
 {
     if (!id)
         return nullptr;
     std::lock_guard<std::mutex> lock(g_instancesMutex);
-    auto it = std::find(g_instances.begin(), g_instances.end(), static_cast<CFFGLPlugin*>(id));
+    const auto it = findInstance(id);
     return it == g_instances.end() ? nullptr : *it;
 }
 
-void registerInstance(CFFGLPlugin* p)
+void registerInstance(const InstanceRef& p)
 {
     std::lock_guard<std::mutex> lock(g_instancesMutex);
     g_instances.push_back(p);
 }
 
-void unregisterInstance(CFFGLPlugin* p)
+// Takes the handle out of the registry: from here on every call on it fails.
+InstanceRef unregisterInstance(FFInstanceID id)
 {
     std::lock_guard<std::mutex> lock(g_instancesMutex);
-    g_instances.erase(std::remove(g_instances.begin(), g_instances.end(), p), g_instances.end());
+    const auto it = findInstance(id);
+    if (it == g_instances.end())
+        return nullptr;
+    InstanceRef taken = std::move(*it);
+    g_instances.erase(it);
+    return taken;
 }
 
 // Larger than any GL implementation draws; also keeps size arithmetic far from overflow.
@@ -109,7 +125,7 @@ FFMixed instantiate(const FFGLViewportStruct* viewport)
     CFFGLPlugin* made = nullptr;
     if (record->factory(&made) != FF_SUCCESS || !made)
         return failPointerResult();
-    std::unique_ptr<CFFGLPlugin> instance(made);
+    InstanceRef instance(made);
 
     for (unsigned i = 0; i < query->GetNumParams(); ++i) {
         const HostParamRecord* r = query->GetParamRecord(i);
@@ -126,12 +142,12 @@ FFMixed instantiate(const FFGLViewportStruct* viewport)
         return failPointerResult();
     }
     try {
-        registerInstance(instance.get());
+        registerInstance(instance);
     } catch (...) {
         instance->DeInitGL();
         throw;
     }
-    return mixedPointer(instance.release());
+    return mixedPointer(instance.get());
 }
 
 // Once every instance is gone, the shared programs and targets have no users left; what remains
@@ -145,8 +161,13 @@ void releaseSharedGLState()
     ffglex::TargetPool::clear();
 }
 
-FFMixed deinstantiate(CFFGLPlugin* p)
+// The handle goes first, so that no call that starts from now on reaches the instance; calls already
+// under way on other threads keep it (their reference) until they end, and the last one deletes it.
+FFMixed deinstantiate(FFInstanceID id)
 {
+    const InstanceRef p = unregisterInstance(id);
+    if (!p)
+        return kFail;
     if (p->connected) {
         p->Disconnect();
         p->connected = false;
@@ -154,8 +175,6 @@ FFMixed deinstantiate(CFFGLPlugin* p)
     // Deletes GL objects only in the instance's own context; under another (or none) they wait for
     // it. It lets go of its shared programs and targets all the same.
     p->DeInitGL();
-    unregisterInstance(p);
-    delete p;
     // The diagnostics' thread ends with the last instance, here on the host's thread rather than
     // when the library unloads (never wait for a thread there: on Windows that is DllMain).
     if (liveInstanceCount() == 0)
@@ -255,6 +274,27 @@ FFMixed capability(FFUInt32 cap, const CFFGLPlugin* q)
 
 // ---- instance codes ----
 
+// Texts handed back by pointer live in the calling thread's own buffer, valid until that thread's
+// next such call: never in the instance, which another thread may free as soon as the call returns.
+// Plain bytes, so that nothing of the thread's storage outlives the library's code.
+constexpr size_t kAnswerCapacity = 1024;
+thread_local char t_answer[kAnswerCapacity];
+
+// Whole and NUL-terminated; a text longer than the buffer ends at the last whole UTF-8 character
+// that fits.
+const char* threadAnswer(const char* text)
+{
+    size_t n = std::strlen(text);
+    if (n >= kAnswerCapacity) {
+        n = kAnswerCapacity - 1;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    std::memcpy(t_answer, text, n);
+    t_answer[n] = '\0';
+    return t_answer;
+}
+
 FFMixed setParameter(CFFGLPlugin* p, const SetParameterStruct* s)
 {
     if (!s || s->ParameterNumber >= p->GetNumParams())
@@ -268,8 +308,10 @@ FFMixed getParameter(CFFGLPlugin* p, FFUInt32 index)
 {
     if (index >= p->GetNumParams())
         return kFail;
-    if (p->IsTextParameter(index))
-        return mixedPointer(p->GetTextParameter(index));
+    if (p->IsTextParameter(index)) {
+        const char* text = p->GetTextParameter(index);
+        return mixedPointer(text ? threadAnswer(text) : nullptr);
+    }
     return mixedFloat(p->GetFloatParameter(index));
 }
 
@@ -279,8 +321,7 @@ FFMixed parameterDisplay(CFFGLPlugin* p, FFUInt32 index)
 {
     if (index >= p->GetNumParams())
         return mixedPointer(nullptr);
-    p->displayText = p->GetParameterDisplay(index);
-    return mixedPointer(p->displayText.c_str());
+    return mixedPointer(threadAnswer(p->GetParameterDisplay(index).c_str()));
 }
 
 FFMixed instanceCall(FFUInt32 code, FFMixed input, CFFGLPlugin* p)
@@ -297,7 +338,7 @@ FFMixed instanceCall(FFUInt32 code, FFMixed input, CFFGLPlugin* p)
     case FF_PROCESS_OPENGL:
         return process(p, structArg<ProcessOpenGLStruct>(input));
     case FF_DEINSTANTIATE_GL:
-        return deinstantiate(p);
+        return deinstantiate(p);  // the caller's reference keeps it until the call returns
     case FF_SET_TIME: {
         const auto* t = structArg<double>(input);
         return t ? mixedUInt(p->SetTime(*t)) : kFail;
@@ -444,10 +485,10 @@ FFMixed dispatchCall(FFUInt32 code, FFMixed input, FFInstanceID instance)
                               (instance && (code == FF_GET_PRAMETER_VISIBILITY || code == FF_GET_PARAM_DISPLAY_NAME));
     if (!withInstance)
         return globalCall(code, input);
-    CFFGLPlugin* p = liveInstance(instance);
+    const InstanceRef p = liveInstance(instance);
     if (!p)
         return code == FF_GET_PARAMETER_DISPLAY ? mixedPointer(nullptr) : kFail;
-    return instanceCall(code, input, p);
+    return instanceCall(code, input, p.get());
 }
 
 bool returnsPointer(FFUInt32 code)

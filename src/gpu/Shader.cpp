@@ -1,11 +1,10 @@
 #include "gpu/Shader.h"
 
-#include <cstdio>
 #include <utility>
 
+#include "diag/ProcessDiagnostics.h"
 #include "gpu/GLObjectCounts.h"
 #include "gpu/ProgramCache.h"
-#include "platform/Platform.h"
 
 namespace ffglex {
 namespace {
@@ -15,15 +14,11 @@ constexpr const char* kGeometryError = "Geometry Shader error: ";
 constexpr const char* kFragmentError = "Fragment Shader error: ";  // also for link failures
 constexpr GLsizei kLinkLogCapacity = 1024;
 
-// Compiler and linker messages go to the debugger and to standard output, never to the host.
+// Compiler and linker messages go to the debugger and to standard output, never to the host; a
+// stream that takes nothing holds the build up for a short bound at most.
 void reportError(const char* prefix, const char* log)
 {
-    const std::string message = std::string(prefix) + log;
-    platform::debugOutput(message.c_str());
-    platform::debugOutput("\n");
-    std::fputs(message.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    diag::writeCompilerMessage(std::string(prefix) + log);
 }
 
 std::string shaderLog(GLuint shader)

@@ -13,8 +13,18 @@ namespace platform {
 // nullptr when none is current.
 void* currentGLContext();
 
-// Debugger output channel (OutputDebugStringA on Windows, standard error elsewhere).
-void debugOutput(const char* text);
+// The process's standard streams, which the host owns and may leave unread (a pipe nobody drains,
+// a paused terminal).
+enum class StandardStream { Output, Error };
+// Writes text to the stream, waiting for it at most boundSeconds in all; whatever it has not taken
+// by then is dropped. POSIX: poll() waits for room and the text goes in pieces of at most PIPE_BUF
+// bytes, which a pipe with room takes whole; the stream's blocking mode, which the host shares, is
+// left alone. Windows: the C runtime's stream, which may wait on a full pipe (Windows offers no
+// bounded write to an anonymous pipe). True when every byte went.
+bool writeStandardStream(StandardStream stream, const std::string& text, double boundSeconds);
+// Debugger output channel: OutputDebugStringA on Windows (never waits for a reader), standard
+// error elsewhere, bounded as above. True when every byte went.
+bool debugOutput(const std::string& text, double boundSeconds);
 
 // Environment: whether a variable exists (any value), and its value.
 bool envIsSet(const char* name);
@@ -61,6 +71,12 @@ Thread* startThread(ThreadMain main, void* argument);
 // Waits for the thread's end and frees its handle. Never from Windows' DllMain (static
 // destructors of the library run there): the loader lock would keep the thread from ending.
 void joinThread(Thread* thread);
+// Frees the handle of a thread that has not ended and lets it run on alone, for a caller that
+// may not wait for it (a thread stuck in a slow file call). Its code is in this library, so the
+// library stays loaded for it: on Windows the thread holds its own reference from its start and
+// gives it back as it ends; on POSIX a reference is taken here and never given back (a thread
+// cannot close the library whose code it runs), so the library's mapping outlives an unload.
+void abandonThread(Thread* thread);
 // Whether the library's static destructors may wait for its threads: yes on POSIX; on Windows
 // they run inside DllMain, where no thread of the library still runs (see startThread).
 bool staticDestructorsMayJoin();

@@ -2,12 +2,16 @@
 
 #include <EGL/egl.h>
 #include <GL/glx.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,10 +28,42 @@ void* currentGLContext()
     return reinterpret_cast<void*>(glXGetCurrentContext());
 }
 
-void debugOutput(const char* text)
+namespace {
+
+int remainingMillis(double deadline)
 {
-    if (text)
-        std::fputs(text, stderr);
+    const double left = deadline - monotonicSeconds();
+    return left <= 0.0 ? 0 : static_cast<int>(left * 1000.0) + 1;
+}
+
+}  // namespace
+
+bool writeStandardStream(StandardStream stream, const std::string& text, double boundSeconds)
+{
+    const int fd = stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    const double deadline = monotonicSeconds() + boundSeconds;
+    size_t done = 0;
+    while (done < text.size()) {
+        pollfd ready{fd, POLLOUT, 0};
+        const int polled = ::poll(&ready, 1, remainingMillis(deadline));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0 || (ready.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return false;
+        const size_t piece = std::min<size_t>(text.size() - done, PIPE_BUF);
+        const ssize_t n = ::write(fd, text.data() + done, piece);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool debugOutput(const std::string& text, double boundSeconds)
+{
+    return writeStandardStream(StandardStream::Error, text, boundSeconds);
 }
 
 bool envIsSet(const char* name) { return name && std::getenv(name) != nullptr; }
@@ -222,6 +258,19 @@ void joinThread(Thread* thread)
     if (!thread)
         return;
     pthread_join(thread->id, nullptr);
+    delete thread;
+}
+
+// The reference goes to the module that holds this code (the plugin, or the program it is built
+// into); RTLD_NOLOAD only counts it again, it never loads anything.
+void abandonThread(Thread* thread)
+{
+    if (!thread)
+        return;
+    Dl_info self{};
+    if (::dladdr(reinterpret_cast<void*>(&threadEntry), &self) && self.dli_fname)
+        ::dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    pthread_detach(thread->id);
     delete thread;
 }
 

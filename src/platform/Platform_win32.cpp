@@ -59,10 +59,17 @@ double performanceCounterPeriod()
 
 void* currentGLContext() { return reinterpret_cast<void*>(wglGetCurrentContext()); }
 
-void debugOutput(const char* text)
+bool writeStandardStream(StandardStream stream, const std::string& text, double)
 {
-    if (text)
-        OutputDebugStringA(text);
+    FILE* file = stream == StandardStream::Output ? stdout : stderr;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fflush(file) == 0 && written;
+}
+
+bool debugOutput(const std::string& text, double)
+{
+    OutputDebugStringA(text.c_str());
+    return true;
 }
 
 // The process environment block rather than the C runtime's copy: the host may run a different
@@ -253,6 +260,15 @@ void joinThread(Thread* thread)
     if (!thread)
         return;
     WaitForSingleObject(thread->handle, INFINITE);
+    CloseHandle(thread->handle);
+    delete thread;
+}
+
+// The thread keeps the library loaded by itself (see threadEntry).
+void abandonThread(Thread* thread)
+{
+    if (!thread)
+        return;
     CloseHandle(thread->handle);
     delete thread;
 }

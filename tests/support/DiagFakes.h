@@ -13,6 +13,7 @@
 #include "diag/GpuQueries.h"
 #include "diag/InstanceDiagnostics.h"
 #include "diag/Services.h"
+#include "diag/StreamLines.h"
 
 namespace zdtest {
 
@@ -26,7 +27,9 @@ public:
     std::set<std::string> unwritable;  // files whose appends fail
     std::set<std::string> unmovable;   // files that cannot be renamed
     std::map<std::string, std::string> files;
-    std::string standardError;
+    std::string standardError, standardOutput, debugger;
+    std::set<diag::Stream> stuck;  // streams that take nothing (a full pipe nobody reads)
+    std::vector<double> streamWaits;  // the bound each stream write was given
     std::vector<std::string> hostLog;
     int candidateBuilds = 0;
     int environmentReads = 0;
@@ -75,10 +78,14 @@ public:
         files.erase(from);
         return true;
     }
-    void writeStandardError(const std::string& text) override
+    bool writeStream(diag::Stream stream, const std::string& text, double boundSeconds) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        standardError += text;
+        streamWaits.push_back(boundSeconds);
+        if (stuck.count(stream))
+            return false;
+        (stream == diag::Stream::Error ? standardError : stream == diag::Stream::Output ? standardOutput : debugger) += text;
+        return true;
     }
     void logToHost(const std::string& message) override
     {
@@ -189,10 +196,15 @@ private:
 };
 
 // Runs every job at once on the thread that hands it over, so a test sees its effects in order.
+// While `full`, it refuses every job, as a queue that has run over does.
 class ImmediateBackground : public diag::Background {
 public:
+    bool full = false;
+
     bool post(Job job) override
     {
+        if (full)
+            return false;
         job();
         return true;
     }
@@ -204,7 +216,8 @@ struct FakeDiagnosticsWorld {
     FakeGpu gpu;
     ImmediateBackground background;
     diag::PerfShared perf{services, background};
-    diag::PassTotals passTotals{services, background};
+    diag::StreamLines streams{services, background, perf.hostMessages()};
+    diag::PassTotals passTotals{streams};
 
     diag::Wiring wiring(bool passTiming = true, const std::string& name = "Rudo ZedoDovo")
     {

@@ -4,6 +4,7 @@
 // instances on several threads are tested with the other locks, in tests/threads.)
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,6 +173,47 @@ TEST_F(PassTimingTest, ReleasingDeletesEveryQueryAndForgetsTheFramesInFlight)
     EXPECT_EQ(world.gpu.liveQueries(), 32u);
     EXPECT_EQ(world.gpu.misuses, 0);
     ASSERT_EQ(printed().size(), 1u);
+}
+
+// A standard error nobody reads (or a background too far behind) loses lines instead of holding
+// anything up: the first line waits the stream's short bound, the later ones not at all; the host
+// hears when the losses start and, once a line gets through, how many were lost. Each run anew.
+TEST_F(PassTimingTest, LinesThatStandardErrorDoesNotTakeAreLostCountedAndToldToTheHost)
+{
+    struct Phase {
+        const char* what;
+        bool stuck, full;
+        std::vector<double> waits;  // bounds of this phase's writes
+        size_t printedAfter;
+        std::vector<const char*> told;  // what this phase's messages hold
+    };
+    const Phase phases[] = {
+        {"a stream that takes nothing", true, false, {diag::kStreamBound, 0.0, 0.0}, 0, {"standard error takes no lines"}},
+        {"taking lines again", false, false, {0.0, diag::kStreamBound}, 2, {"3 lines for standard error were lost"}},
+        {"a background too far behind", false, true, {}, 2, {"standard error takes no lines"}},
+        {"and caught up", false, false, {0.0}, 3, {"2 lines for standard error were lost"}},
+    };
+    const int linesPerPhase[] = {3, 2, 2, 1};
+    for (size_t p = 0; p < std::size(phases); ++p) {
+        const Phase& phase = phases[p];
+        world.services.stuck.clear();
+        if (phase.stuck)
+            world.services.stuck.insert(diag::Stream::Error);
+        world.background.full = phase.full;
+        world.services.streamWaits.clear();
+        world.services.hostLog.clear();
+        for (int f = 0; f < linesPerPhase[p] * diag::kFramesPerLine; ++f) {
+            frame(timer);
+            world.gpu.complete();
+        }
+        world.perf.relayMessages();
+        EXPECT_EQ(world.services.streamWaits, phase.waits) << phase.what;
+        EXPECT_EQ(printed().size(), phase.printedAfter) << phase.what;
+        ASSERT_EQ(world.services.hostLog.size(), phase.told.size()) << phase.what;
+        for (size_t m = 0; m < phase.told.size(); ++m)
+            EXPECT_NE(world.services.hostLog[m].find(phase.told[m]), std::string::npos)
+                << phase.what << ": " << world.services.hostLog[m];
+    }
 }
 
 TEST_F(PassTimingTest, WithoutTheSwitchNothingIsMadeOrPrinted)

@@ -355,6 +355,41 @@ TEST_F(PerfLogTest, AnUnwritableLogLosesItsLinesWithOneMessageToTheHost)
     EXPECT_EQ(world.services.lines(logOf(kDocs)).size(), 2u);
 }
 
+// The background running over is not the file failing: each time it runs over, the host hears
+// that lines are being lost, and once lines arrive again, how many were lost.
+TEST_F(PerfLogTest, EveryOverflowOfTheQueueIsToldToTheHostWithTheLinesItLost)
+{
+    world.services.environment = {"FX_PERF"};
+    Instance a(world), b(world, 640, 360);
+    run({&a, &b}, 101.0);  // the switch is on, no window has closed yet
+    ASSERT_TRUE(a.log().loggingOn());
+
+    struct Phase {
+        const char* what;
+        bool full;
+        double until;
+        size_t linesAfter;
+        size_t messagesAfter;
+    };
+    const Phase phases[] = {
+        {"the first overflow loses both instances' windows, told once", true, 111.0, 0, 1},
+        {"lines arrive again: the host hears that four were lost", false, 116.0, 2, 2},
+        {"a second overflow is told again", true, 121.0, 2, 3},
+        {"and its losses are counted afresh", false, 126.0, 4, 4},
+    };
+    for (const Phase& phase : phases) {
+        world.background.full = phase.full;
+        run({&a, &b}, phase.until);
+        EXPECT_EQ(world.services.lines(logOf(kDocs)).size(), phase.linesAfter) << phase.what;
+        EXPECT_EQ(world.services.hostLog.size(), phase.messagesAfter) << phase.what;
+    }
+    ASSERT_EQ(world.services.hostLog.size(), 4u);
+    for (size_t told : {0u, 2u})
+        EXPECT_NE(world.services.hostLog[told].find("lost"), std::string::npos) << world.services.hostLog[told];
+    EXPECT_NE(world.services.hostLog[1].find("4 lines"), std::string::npos) << world.services.hostLog[1];
+    EXPECT_NE(world.services.hostLog[3].find("2 lines"), std::string::npos) << world.services.hostLog[3];
+}
+
 TEST_F(PerfLogTest, AFullLogMovesToPerfLog1AndANewOneStartsSoTheLogStaysBounded)
 {
     const std::string log = logOf(kDocs), older = log + ".1";

@@ -1,6 +1,6 @@
 // The diagnostics' background thread: jobs run in order away from the thread that hands them over,
 // handing over never waits (not even behind a job that hangs), and stop runs what was handed over
-// before it ends the thread.
+// before it ends the thread, waiting no longer than its bound.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -91,6 +91,39 @@ TEST(WorkerThread, HandingOverNeverWaitsForAJobThatHangsAndDropsWhatDoesNotFit)
     EXPECT_EQ(handOver.get(), 8) << "as many as fit wait; the rest are dropped";
     worker.stop();
     EXPECT_EQ(ran.load(), 8);
+}
+
+// A job stuck in a slow file call must not hold up the host's call that stops the thread: stop
+// gives up after its bound and the thread finishes alone, while new jobs get a thread of their own.
+TEST(WorkerThread, StopWaitsOnlyItsBoundForAJobThatHangsAndLeavesTheThreadToFinishAlone)
+{
+    diag::WorkerThread worker;
+    Gate gate;
+    std::atomic<bool> finished{false};
+    ASSERT_TRUE(worker.post([&] {
+        gate.wait();
+        finished = true;
+    }));
+    gate.waitUntilReached();
+
+    auto stopping = std::async(std::launch::async, [&] { return worker.stop(); });
+    const bool cameBack = stopping.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    if (!cameBack)
+        gate.open();
+    ASSERT_TRUE(cameBack) << "stop waited for the job that hangs";
+    EXPECT_FALSE(stopping.get()) << "the thread could not have ended";
+    EXPECT_FALSE(worker.running());
+
+    std::atomic<bool> ran{false};
+    ASSERT_TRUE(worker.post([&] { ran = true; }));
+    worker.flush();
+    EXPECT_TRUE(ran.load()) << "a new job waited behind the abandoned one";
+
+    gate.open();
+    for (int wait = 0; !finished && wait < 200; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(finished.load()) << "the abandoned thread never finished its job";
+    EXPECT_TRUE(worker.stop());
 }
 
 }  // namespace
