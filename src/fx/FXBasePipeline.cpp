@@ -121,6 +121,7 @@ FFResult FXBase::Init()
     fields_.warmUpFullResolution(zeroTexture_, quad);
     if (!drawInPixel_.create(1, 1, GL_RGBA8))
         return FF_FAIL;
+    debris_.useBuildQueue(buildQueue_, quad);
     queueSpecialisedPrograms();
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     restartBodyReload();
