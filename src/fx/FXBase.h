@@ -17,6 +17,7 @@
 #include "fx/RenderScale.h"
 #include "fx/TemporalPasses.h"
 #include "glsl/Embedded.h"
+#include "gpu/BuildQueue.h"
 #include "gpu/TargetPool.h"
 
 class FXBase : public ffglqs::Effect {
@@ -46,6 +47,11 @@ public:
     // The complete fragment text (SDK header included) of the program the last main pass drew, for
     // tests and benchmarks that look into it.
     const std::string& MainPassText() const { return mainPassText_; }
+    // True once every program the instance asked for is ready to draw without a stall (or failed):
+    // until then some frames may draw with a general program or do one program's build step.
+    bool ProgramsSettled() const { return buildQueue_.empty(); }
+    // The programs still to be built after initialise, one step a frame (tests, diagnostics).
+    const ffglex::BuildQueue& Builds() const { return buildQueue_; }
 
     // Extension hooks for effects, all empty here (an effect that overrides one need not call it).
     // Main pass: right before and after its draw, with its uniforms, textures and target bound.
@@ -152,9 +158,15 @@ private:
         bool inertiaPre = false;
         fx::FinishSet finishes;
     };
-    void requestSpecialisedPrograms();
+    void queueSpecialisedPrograms();
     void rebuildSpecialisedPrograms();
-    void warmUp(SpecialisedProgram& s, const ffglex::RenderTarget& pixel);
+    void releaseSpecialisedPrograms();
+    // Draws a main program once into a pixel with the textures a frame binds (the host's viewport
+    // and framebuffer kept): renderers that finish a program at its first draw do it here.
+    void drawIn(ffglex::Shader& program, const fx::FinishSet& finishes);
+    fx::FinishSet finishesFor(const FrameContext& frame) const;
+    // One frame's step of the builds, the specialised form of this frame's settings first.
+    void advanceBuilds(const FrameContext& frame);
     SpecialisedProgram* specialisedFor(const FrameContext& frame);
     std::string specialisedProgramText(const fx::FinishSet& finishes) const;
     void bindMainPassInputs(ffglex::Shader& program, const MainPassInputs& in);
@@ -181,7 +193,12 @@ private:
     ffglex::RenderTarget noMotionHistory_;
     fx::FinishSet composedFinishes_;  // what the composed program carries
     std::string composedText_;       // its complete text, SDK header included
-    std::vector<SpecialisedProgram> specialised_;
+    std::vector<SpecialisedProgram> specialised_;  // never reallocated while queued
+    // What is built after initialise (specialised forms, debris programs), and the pixel programs
+    // are drawn in at.
+    ffglex::BuildQueue buildQueue_;
+    ffglex::RenderTarget drawInPixel_;
+    bool firstFrame_ = true;
     std::vector<std::string> zeroable_;  // parameters SpecialiseAtZero named
     std::string mainPassText_;
 };

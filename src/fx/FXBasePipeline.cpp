@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "fx/FXBase.h"
 #include "fx/MainVariants.h"
@@ -109,53 +110,55 @@ FFResult FXBase::Init()
     noMotionHistory_.clear();
     composedText_ = BuildFragmentText(GetFragmentShader());
     mainPassText_ = composedText_;
-    // The field targets exist from here on, so that the specialised programs can be readied with
-    // the textures a frame binds.
+    // The field targets exist from here on, so that programs can be drawn in with the textures a
+    // frame binds. Only what the first frame draws is built here: the composed program's
+    // specialised forms are built while frames are drawn (advanceBuilds). (Drawing the composed
+    // program in here would not spare the first frame: llvmpipe builds its code again for the
+    // frame's own textures.)
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     fields_.ensureTargets(fields::fieldSizeFor(currentViewport.width, currentViewport.height), config);
     fields_.warmUpFullResolution(zeroTexture_, quad);
-    requestSpecialisedPrograms();
+    if (!drawInPixel_.create(1, 1, GL_RGBA8))
+        return FF_FAIL;
+    debris_.useBuildQueue(buildQueue_, quad);
+    queueSpecialisedPrograms();
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     restartBodyReload();
     reloadBody();
     return FF_SUCCESS;
 }
 
-// Every specialised form of the main program is asked for here, where waiting is accepted. Where
-// the driver compiles in parallel they build while the composed program draws the first frames;
-// where it is done already, each gets one draw of a pixel with the frame's textures bound, which
-// is when some renderers finish a program for good.
-void FXBase::requestSpecialisedPrograms()
+// Every specialised form of the main program, in the queue's order: the form a frame needs is
+// moved to the front as it is needed (advanceBuilds).
+void FXBase::queueSpecialisedPrograms()
 {
-    for (const fx::FinishSet& finishes : fx::specialisedSets(composedFinishes_, static_cast<int>(zeroable_.size()))) {
-        specialised_.emplace_back();
-        SpecialisedProgram& s = specialised_.back();
-        s.finishes = finishes;
-        s.text = specialisedProgramText(finishes);
-        if (s.program.request(glsl::effect_vs, s.text))
-            s.program.poll();
-    }
-    ffglex::RenderTarget pixel;
-    if (!pixel.create(1, 1, GL_RGBA8))
-        return;
+    const std::vector<fx::FinishSet> sets = fx::specialisedSets(composedFinishes_, static_cast<int>(zeroable_.size()));
+    specialised_.reserve(sets.size());
+    for (const fx::FinishSet& finishes : sets)
+        specialised_.push_back({finishes, specialisedProgramText(finishes), {}});
     for (SpecialisedProgram& s : specialised_)
-        if (s.program.state() == ffglex::BuildState::Ready)
-            warmUp(s, pixel);
-    pixel.release();
+        buildQueue_.add(s.program, glsl::effect_vs, s.text, [this, &s](ffglex::Shader& program) {
+            drawIn(program, s.finishes);
+            return true;
+        });
 }
 
-// After the composed text changed: its specialised forms are built again from the new text (the
-// host's viewport kept).
+void FXBase::releaseSpecialisedPrograms()
+{
+    for (SpecialisedProgram& s : specialised_) {
+        buildQueue_.remove(s.program);
+        s.program.release();
+    }
+    specialised_.clear();
+}
+
+// After the composed text changed: its specialised forms are built again from the new text, in
+// the frames that follow.
 void FXBase::rebuildSpecialisedPrograms()
 {
-    for (SpecialisedProgram& s : specialised_)
-        s.program.release();
-    specialised_.clear();
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    requestSpecialisedPrograms();
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    releaseSpecialisedPrograms();
+    queueSpecialisedPrograms();
 }
 
 std::string FXBase::specialisedProgramText(const fx::FinishSet& finishes) const
@@ -167,27 +170,28 @@ std::string FXBase::specialisedProgramText(const fx::FinishSet& finishes) const
     return fx::withParametersAtZero(BuildFragmentText(fx::specialisedText(GetFragmentShader(), finishes)), atZero);
 }
 
-void FXBase::warmUp(SpecialisedProgram& s, const ffglex::RenderTarget& pixel)
+void FXBase::drawIn(ffglex::Shader& program, const fx::FinishSet& finishes)
 {
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
     {
-        ffglex::ScopedFramebufferBinding target(pixel.framebuffer());
+        ffglex::ScopedFramebufferBinding target(drawInPixel_.framebuffer());
         glViewport(0, 0, 1, 1);
         MainPassInputs in;
         in.input = zeroTexture_;
-        in.inertiaPre = s.finishes.inertiaField && !s.finishes.inertiaTaps;
-        in.finishes = s.finishes;
-        ffglex::ScopedProgramBinding program(s.program.program());
+        in.inertiaPre = finishes.inertiaField && !finishes.inertiaTaps;
+        in.finishes = finishes;
+        ffglex::ScopedProgramBinding binding(program.program());
         ffglex::ScopedTextureUnit unit0(kUnitInput);
         ffglex::Scoped2DTextureBinding inputBinding(in.input);
-        bindMainPassInputs(s.program, in);
+        bindMainPassInputs(program, in);
         quad.draw();
         unbindMainPassInputs();
     }
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
-// The specialised program for this frame's finishes once it is built, else null: the composed
-// program draws meanwhile.
-FXBase::SpecialisedProgram* FXBase::specialisedFor(const FrameContext& frame)
+fx::FinishSet FXBase::finishesFor(const FrameContext& frame) const
 {
     fx::FinishControls controls;
     controls.studio3D = valueOr(framework_.studio3D, 0.0f);
@@ -200,22 +204,39 @@ FXBase::SpecialisedProgram* FXBase::specialisedFor(const FrameContext& frame)
         if (parameter && parameter->GetValue() == 0.0f)
             controls.zeroNow |= 1u << i;
     }
-    const fx::FinishSet wanted = fx::finishesForFrame(composedFinishes_, controls);
-    for (SpecialisedProgram& s : specialised_) {
-        if (s.finishes != wanted)
-            continue;
-        if (s.program.state() == ffglex::BuildState::Building)
-            s.program.poll();  // never waits: only a driver that compiles in parallel leaves one building
-        return s.program.state() == ffglex::BuildState::Ready ? &s : nullptr;
-    }
+    return fx::finishesForFrame(composedFinishes_, controls);
+}
+
+// The first frame after initialise builds the code of every program it draws already: the queue
+// waits for the next.
+void FXBase::advanceBuilds(const FrameContext& frame)
+{
+    if (std::exchange(firstFrame_, false))
+        return;
+    const fx::FinishSet wanted = finishesFor(frame);
+    for (const SpecialisedProgram& s : specialised_)
+        if (s.finishes == wanted)
+            buildQueue_.prefer(s.program);
+    buildQueue_.step();
+}
+
+// The specialised program for this frame's finishes once it is built, else null: the composed
+// program draws meanwhile.
+FXBase::SpecialisedProgram* FXBase::specialisedFor(const FrameContext& frame)
+{
+    const fx::FinishSet wanted = finishesFor(frame);
+    for (SpecialisedProgram& s : specialised_)
+        if (s.finishes == wanted)
+            return s.program.state() == ffglex::BuildState::Ready && !buildQueue_.holds(s.program) ? &s : nullptr;
     return nullptr;
 }
 
 void FXBase::Clean()
 {
-    for (SpecialisedProgram& s : specialised_)
-        s.program.release();
-    specialised_.clear();
+    releaseSpecialisedPrograms();
+    buildQueue_.clear();
+    drawInPixel_.release();
+    firstFrame_ = true;
     inputGuard_.release();
     fields_.release();
     temporal_.release();
@@ -315,6 +336,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     frame.renderScale = fx::renderScaleFactor(valueOr(framework_.renderScale, 0.0f), vw, vh);
     frame.scaled = fx::scaledSize(vw, vh, frame.renderScale);
     frame.inertiaPre = fx::inertiaPreFilter(genericInertia_, frame.scaled);
+    advanceBuilds(frame);
 
     fields_.run(frameInputs(input, frame), config, frame.inertiaPre, quad);
     frame.restoreViewport();

@@ -517,19 +517,35 @@ TEST_F(DebrisRender, TheGeneralProgramDrawsAMaterialUntilItsOwnProgramIsReady)
     programs.release();
 }
 
+// While one material's own program has failed, the first debris frame draws the general program in
+// with the others, so that the first frame of that material waits for no program.
+TEST_F(DebrisRender, TheFirstFrameDrawsInTheGeneralProgramWhileAMaterialsOwnFailed)
+{
+    block_.texts.render = debristest::failingRenderWhen(block_.texts.render, debristest::kGasFireShape);
+    testing::internal::CaptureStdout();
+    start(kDigital);
+    testing::internal::GetCapturedStdout();
+    paintBody({0.45f, 0.5f, 0.2f, 1.5f, 0.6f});
+    const debris::RenderPrograms& programs = block_.renderPrograms();
+    stepAndRender();
+    EXPECT_TRUE(programs.isWarm(programs.general()));
+    EXPECT_EQ(programs.drawnIn(), 9) << "eight shapes of their own and the general program";
+    setMaterial(kGasFire);
+    stepAndRender();
+    EXPECT_EQ(&block_.renderPrograms().programFor(debris::preset(kGasFire)), &programs.general());
+    EXPECT_EQ(programs.drawnIn(), 9) << "Gas Fire's first frame drew nothing in";
+}
+
 // A material's own render program that does not compile leaves the material to the general
 // program, without a word to the host; only a general program that does not compile turns debris
 // off, once, whatever the material.
 TEST_F(DebrisRender, OnlyTheGeneralRenderProgramFailingTurnsDebrisOff)
 {
     const std::string render = block_.texts.render;
-    const size_t afterVersion = render.find('\n') + 1;
-    const auto failingWhen = [&](const char* condition) {
-        return render.substr(0, afterVersion) + "#if " + condition + "\nnot a shader\n#endif\n" + render.substr(afterVersion);
-    };
+    const auto failingWhen = [&](const char* condition) { return debristest::failingRenderWhen(render, condition); };
     const debristest::HostLogCapture log;
     testing::internal::CaptureStdout();
-    block_.texts.render = failingWhen("defined(FX_DEBRIS_SHAPE) && FX_DEBRIS_SHAPE == 4");
+    block_.texts.render = failingWhen(debristest::kGasFireShape);
     start(kGasFire);
     EXPECT_FALSE(block_.compileFailed());
     EXPECT_EQ(&block_.renderPrograms().programFor(debris::preset(kGasFire)), &block_.renderPrograms().general());
