@@ -15,6 +15,7 @@
 #include "gpu/GLLoader.h"
 #include "support/DiagFakes.h"
 #include "support/EglContexts.h"
+#include "support/StartLine.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -26,7 +27,9 @@ TEST(Locks, PassTimingTotalsOfInstancesOnSeveralThreadsShareOneFrameCount)
     zdtest::FakeDiagnosticsWorld world;
     diag::PassSamples sample;
     sample.ms[5] = 2.0, sample.count[5] = 1;
+    zdtest::StartLine start(2);
     const auto render = [&] {
+        start.arriveAndWait();
         for (int f = 0; f < 3000; ++f)
             world.passTotals.addFrame(sample);
     };
@@ -47,19 +50,17 @@ TEST(Locks, ContextRecordsOfSeveralThreadsAtOnce)
         auto loader = zdtest::EglContext::create();  // the GL entry points, once for the process
         ASSERT_TRUE(loader && ffglex::loadOpenGL41());
     }
-    std::atomic<int> ready{0};
+    zdtest::StartLine start(2);
     std::atomic<int> failures{0};
     const auto work = [&] {
         std::string error;
         auto context = zdtest::EglContext::create(nullptr, &error);
+        const ffglex::ContextId kept = ffglex::ContextRegistry::retainCurrent();
+        start.arriveAndWait();
         if (!context) {
             ++failures;
             return;
         }
-        const ffglex::ContextId kept = ffglex::ContextRegistry::retainCurrent();
-        ++ready;
-        while (ready < 2)
-            std::this_thread::yield();
         for (int i = 0; i < 400; ++i) {
             const ffglex::ContextId again = ffglex::ContextRegistry::retainCurrent();
             failures += again == kept && ffglex::ContextRegistry::isCurrent(again) ? 0 : 1;
