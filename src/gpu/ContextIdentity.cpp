@@ -408,38 +408,28 @@ std::optional<GroupClaim> groupClaimOf(const ContextId& id)
     return GroupClaim{group, group->markers, group->framebuffersShared};
 }
 
-void learnFramebufferSharing(const GroupClaim& claim, bool shared)
-{
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    if (claim.group->framebuffersShared == Known::Unknown && claim.group->markers.framebuffer == claim.markers.framebuffer)
-        claim.group->framebuffersShared = shared ? Known::Yes : Known::No;
-}
-
-// Whether the current context shares framebuffers with the group, found out the first time a
-// context other than the founder's asks.
+// Whether the current context shares framebuffers with the group: known once a second context
+// joined it (the group learns it then, under the lock that joins), else found out here.
 bool sharesFramebuffers(const GroupClaim& claim)
 {
     if (claim.framebuffersShared != Known::Unknown)
         return claim.framebuffersShared == Known::Yes;
-    if (!claim.markers.framebuffer)
-        return false;
-    const bool shared = seesFramebuffer(claim.markers);
-    learnFramebufferSharing(claim, shared);
-    return shared;
+    return seesFramebuffer(claim.markers);
 }
+
+struct Joining {
+    std::shared_ptr<Group> group;
+    Known framebuffersShared = Known::Unknown;
+};
 
 // The group of the current context among those known, looked at outside the lock; the caller
 // joins it under the lock, if it is still listed then.
-std::shared_ptr<Group> groupOfCurrent()
+Joining groupOfCurrent()
 {
-    for (const GroupClaim& claim : groupClaims()) {
-        if (seesBuffer(claim.markers)) {
-            sharesFramebuffers(claim);
-            return claim.group;
-        }
-    }
-    return nullptr;
+    for (const GroupClaim& claim : groupClaims())
+        if (seesBuffer(claim.markers))
+            return {claim.group, sharesFramebuffers(claim) ? Known::Yes : Known::No};
+    return {};
 }
 
 }  // namespace
@@ -481,7 +471,8 @@ ContextId retainCurrent()
     made->sentinel = makeSentinel(made->tag);
     if (!made->sentinel)
         return {handle, 0};
-    std::shared_ptr<Group> joined = groupOfCurrent();
+    const Joining joining = groupOfCurrent();
+    const std::shared_ptr<Group>& joined = joining.group;
     std::shared_ptr<Group> founded;
     std::uint64_t groupSerial = 0;
     if (!joined) {
@@ -501,6 +492,9 @@ ContextId retainCurrent()
     made->id = {handle, ++r.lastSerial};
     if (joined && !joined->removed) {
         made->group = joined;
+        // Only while the founder's marker framebuffer is still there does the answer hold.
+        if (joined->framebuffersShared == Known::Unknown && joined->markers.framebuffer)
+            joined->framebuffersShared = joining.framebuffersShared;
     } else if (founded) {
         founded->founder = made->id;
         r.groups.push_back(founded);

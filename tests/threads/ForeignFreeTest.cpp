@@ -2,7 +2,8 @@
 // thread that made it keeps rendering its other layer: one freeing thread has a context of its
 // own, the other one of the renderer's share group. What the freed instance gives up either goes
 // at once in the freeing context (what the group shares) or waits in the context registry for the
-// renderer's next frame there, so both threads reach the same records at once. Under
+// renderer's next frame there, so both threads reach the same records at once. Meanwhile a further
+// context of the group comes and goes in the registry, as a short-lived output's would. Under
 // ThreadSanitizer (scripts/test.sh) any unguarded access fails the run.
 #include <gtest/gtest.h>
 
@@ -74,6 +75,22 @@ void freeingThread(void* shareWith, Handoff& handoff, std::atomic<int>& failures
         failures += ffgl::dispatch(ffgl::FF_DEINSTANTIATE_GL, none, instance).UIntValue == ffgl::FF_SUCCESS ? 0 : 1;
 }
 
+// Joins the group's records and leaves them again, over and over, until told to stop.
+void comingAndGoing(void* shareWith, const std::atomic<bool>& rendering, std::atomic<int>& failures,
+                    zdtest::StartLine& start)
+{
+    std::string error;
+    auto context = zdtest::EglContext::create(shareWith, &error);
+    start.arriveAndWait();
+    failures += context ? 0 : 1;
+    while (context && rendering.load()) {
+        const ffglex::ContextId id = ffglex::ContextRegistry::retainCurrent();
+        failures += id.known() ? 0 : 1;
+        ffglex::ContextRegistry::release(id);
+        std::this_thread::yield();
+    }
+}
+
 TEST(ForeignFree, InstancesFreedUnderOtherThreadsContextsWhileTheirOwnerKeepsRendering)
 {
     std::atomic<int> failures{0};
@@ -88,9 +105,11 @@ TEST(ForeignFree, InstancesFreedUnderOtherThreadsContextsWhileTheirOwnerKeepsRen
     ASSERT_EQ(kept.process(1.0), ffgl::FF_SUCCESS);  // the programs are built before the threads start
 
     Handoff alone, grouped;
-    zdtest::StartLine start(3);
+    std::atomic<bool> rendering{true};
+    zdtest::StartLine start(4);
     std::thread loneFreer(freeingThread, nullptr, std::ref(alone), std::ref(failures), std::ref(start));
     std::thread groupFreer(freeingThread, own->handle(), std::ref(grouped), std::ref(failures), std::ref(start));
+    std::thread visitor(comingAndGoing, own->handle(), std::cref(rendering), std::ref(failures), std::ref(start));
     start.arriveAndWait();
     for (int round = 0; round < kRounds; ++round) {
         InProcessOutput layer;
@@ -111,6 +130,8 @@ TEST(ForeignFree, InstancesFreedUnderOtherThreadsContextsWhileTheirOwnerKeepsRen
     grouped.close();
     loneFreer.join();
     groupFreer.join();
+    rendering = false;
+    visitor.join();
     failures += kept.process(2.0) == ffgl::FF_SUCCESS ? 0 : 1;
     EXPECT_EQ(ffglex::ContextRegistry::abandonedCount(), 0u) << "the owner's frame deletes what waited for it";
     EXPECT_TRUE(kept.free());
