@@ -74,7 +74,7 @@ struct Registry {
     Records records;
     std::vector<std::shared_ptr<Group>> groups;
     uint64_t lastSerial = 0;
-    uint64_t lastGroupSerial = 0;
+    std::atomic<uint64_t> lastGroupSerial{0};
 };
 
 Registry& registry()
@@ -476,11 +476,7 @@ ContextId retainCurrent()
     std::shared_ptr<Group> founded;
     std::uint64_t groupSerial = 0;
     if (!joined) {
-        {
-            Registry& r = registry();
-            std::lock_guard<std::mutex> lock(r.mutex);
-            groupSerial = ++r.lastGroupSerial;
-        }
+        groupSerial = ++registry().lastGroupSerial;
         if (std::optional<Markers> markers = makeMarkers(groupSerial)) {
             founded = std::make_shared<Group>();
             founded->markers = *markers;

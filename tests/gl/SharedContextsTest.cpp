@@ -32,17 +32,7 @@ constexpr int kFrames = 6;
 
 double frameTime(int i) { return 1.0 + i / 30.0; }
 
-// Half scale, the person keyed and Digital debris: pooled targets and debris programs in play. A
-// still glitch pattern (no Rate), so frames depend on the host time alone.
-void showSettings(const InProcessOutput& out)
-{
-    EXPECT_TRUE(out.set("Rate", 0.0f));
-    EXPECT_TRUE(out.set("Render_Scale", 3.0f));
-    EXPECT_TRUE(out.set("Scope", 1.0f));
-    EXPECT_TRUE(out.set("Material", 11.0f));
-    EXPECT_TRUE(out.set("Debris", 1.0f));
-    EXPECT_TRUE(out.set("Amount", 0.6f));
-}
+void showSettings(const InProcessOutput& out) { EXPECT_TRUE(zdtest::setShowSettings(out)); }
 
 // Contexts the test stands in for with one handle value: a host whose new context comes back with
 // a dead one's handle.

@@ -48,15 +48,6 @@ std::vector<GLuint> madeSince(const std::vector<GLuint>& before)
     return made;
 }
 
-// Half scale and Digital debris: the quad and the debris tiles' vertex array both in use.
-void showSettings(const InProcessOutput& out)
-{
-    EXPECT_TRUE(out.set("Rate", 0.0f));
-    EXPECT_TRUE(out.set("Render_Scale", 3.0f));
-    EXPECT_TRUE(out.set("Scope", 1.0f));
-    EXPECT_TRUE(out.set("Material", 11.0f));
-    EXPECT_TRUE(out.set("Debris", 1.0f));
-}
 
 TEST(VertexArrayRecovery, AHostDeletingThePluginsVertexArraysCostsNoFrameAndIsToldOnce)
 {
@@ -77,12 +68,12 @@ TEST(VertexArrayRecovery, AHostDeletingThePluginsVertexArraysCostsNoFrameAndIsTo
         SCOPED_TRACE(c.what);
         InProcessOutput reference, victim;
         ASSERT_TRUE(reference.open(kW, kH));
-        showSettings(reference);
+        EXPECT_TRUE(zdtest::setShowSettings(reference));  // the quad and the tiles' vertex array in use
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(reference.process(frameTime(i)), ffgl::FF_SUCCESS);
         const std::vector<GLuint> beforeVictim = liveVertexArrays();
         ASSERT_TRUE(victim.open(kW, kH));
-        showSettings(victim);
+        EXPECT_TRUE(zdtest::setShowSettings(victim));
         const std::vector<GLuint> quadArrays = madeSince(beforeVictim);
         const std::vector<GLuint> beforeDebris = liveVertexArrays();
         for (int i = 0; i < 3; ++i)
