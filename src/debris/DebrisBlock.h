@@ -66,6 +66,9 @@ public:
 
     // Frees every GL object and forgets a compile failure; the clock and the ping-pong index stay.
     void release();
+    // Whether a vertex array of the block went missing (the host deleted it) and was made again
+    // since the last time this was asked.
+    bool takeRemadeVertexArray() { return tiles_.takeRemadeVertexArray(); }
 
     // Inspection (tests, diagnostics).
     const DebrisTargets& targets() const { return targets_; }

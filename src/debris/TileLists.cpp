@@ -11,8 +11,15 @@ bool TileLists::ensure(int viewWidth, int viewHeight)
         return false;
     if (!looks_.acquire({kPieces, kLookRows, GL_RGBA32F, ffglex::PoolLane::DebrisLooks}))
         return false;
-    if (!vertexArray_ && !(vertexArray_ = ffglex::genVertexArray()))
-        return false;
+    if (vertexArray_.exists() && !vertexArray_.present()) {
+        vertexArray_.forget();
+        remade_ = true;
+    }
+    if (!vertexArray_.exists()) {
+        if (!vertexArray_.create())
+            return false;
+        glBindVertexArray(0);
+    }
     const auto w = static_cast<unsigned>(tilesFor(viewWidth)), h = static_cast<unsigned>(tilesFor(viewHeight));
     return tiles_.acquire({w, h, GL_RGBA32F, ffglex::PoolLane::DebrisTiles});
 }
@@ -21,7 +28,7 @@ void TileLists::release()
 {
     looks_.release();
     tiles_.release();
-    ffglex::deleteVertexArray(vertexArray_);
+    vertexArray_.release();
 }
 
 }  // namespace debris

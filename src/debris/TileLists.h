@@ -5,6 +5,9 @@
 // draws one quad per listed tile through an attribute-less vertex array. Every GL object is made in
 // ensure() and freed by release(); the looks and the tile lists are written every frame before
 // they are read, so both come from the per-context pool.
+#include <utility>
+
+#include "gpu/TaggedVertexArray.h"
 #include "gpu/TargetPool.h"
 
 namespace debris {
@@ -14,13 +17,16 @@ constexpr int kLookRows = 6;  // the rows of a piece's look (debris_common.glsl)
 
 class TileLists {
 public:
-    // Ready for a host viewport of w x h; re-creates the tile target only when the size changes.
+    // Ready for a host viewport of w x h; re-creates the tile target only when the size changes,
+    // and the vertex array when the host deleted it.
     bool ensure(int viewWidth, int viewHeight);
+    // Whether ensure() had to make the vertex array again since the last time this was asked.
+    bool takeRemadeVertexArray() { return std::exchange(remade_, false); }
     void release();
 
     const ffglex::RenderTarget& looks() const { return looks_.target(); }
     const ffglex::RenderTarget& tiles() const { return tiles_.target(); }
-    GLuint vertexArray() const { return vertexArray_; }
+    GLuint vertexArray() const { return vertexArray_.name(); }
     int tileCount() const { return tiles().width() * tiles().height(); }
 
     static int tilesFor(int pixels) { return (pixels + kTilePixels - 1) / kTilePixels; }
@@ -28,7 +34,8 @@ public:
 private:
     ffglex::ScratchTarget looks_;
     ffglex::ScratchTarget tiles_;
-    GLuint vertexArray_ = 0;
+    ffglex::TaggedVertexArray vertexArray_;
+    bool remade_ = false;
 };
 
 }  // namespace debris

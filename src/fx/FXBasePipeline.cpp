@@ -372,8 +372,11 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     if (offscreen && !debrisRuns)
         drawComposite(frame);
     diag::beginGroup(diag::Group::Debris);
-    if (debrisRuns)
+    if (debrisRuns) {
         debris_.simulateAndDraw(debrisIn, quad);
+        if (debris_.takeRemadeVertexArray())
+            NoteVertexArrayRemade();
+    }
     frame.restoreViewport();
     glActiveTexture(GL_TEXTURE0);
     diagnostics.finish(static_cast<int>(vw), static_cast<int>(vh), frame.renderScale);

@@ -5,8 +5,14 @@
 // Every context the plugin keeps objects in gets a sentinel: a vertex array made there whose
 // state holds a value no other vertex array has. Vertex arrays are never shared, not even in a
 // share group, so only the context that made the sentinel can show it.
+//
+// Which contexts share objects is found out the same way, never assumed from handles: each share
+// group gets a marker buffer whose name and bytes no other group can show, and a context belongs
+// to the group when it shows the marker. A marker framebuffer, made in the group's first context,
+// tells whether the driver shares framebuffers between them too (Mesa does, others do not).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "gpu/GLObjectCounts.h"
 
@@ -26,9 +32,12 @@ inline bool operator!=(const ContextId& a, const ContextId& b) { return !(a == b
 // a few GL calls in the current context (never a wait for the GPU) and is made outside the lock.
 //
 // Objects given up while their context is not current (a host freeing an instance under another
-// context, or under none) wait in their context's record and are deleted the next time the plugin
-// proves that context current: at the next instantiation, frame or free there. Once a context is
-// found gone, its waiting names are forgotten; they died with it.
+// context, or under none): textures, buffers, programs, shaders and syncs are deleted at once when
+// the current context shares them, and otherwise wait for any context of their share group that
+// the plugin proves current; vertex arrays, queries and (where the driver does not share them)
+// framebuffers wait for their own context: the next instantiation, frame or free there. Once a
+// context is found gone, what only it had is forgotten (it died with it); what its group shares
+// still waits for the group, so a context that dies leaves nothing of the plugin's in its group.
 namespace ContextRegistry {
 
 // The current context as the plugin knows it: its identity when the plugin keeps objects in it and
@@ -47,11 +56,19 @@ ContextId retainCurrent();
 // record waits for its context with everything given up in it.
 void release(const ContextId& id);
 
-// An object of `owner`'s context waits there; given up at once when that context is not known.
+// What the current context shares with `owner`'s (nothing when it is not known or not shared).
+struct Sharing {
+    bool objects = false;       // textures, buffers, programs, shaders, syncs
+    bool framebuffers = false;  // only where the driver shares them
+};
+Sharing sharingWithCurrent(const ContextId& owner);
+
+// An object of `owner`'s context waits for it, or for its share group when the group shares its
+// kind; given up at once when that context is not known.
 void abandon(const ContextId& owner, const GLObjectName& object);
 
 size_t size();            // contexts the plugin keeps objects in (tests, diagnostics)
-size_t abandonedCount();  // names waiting for their context
+size_t abandonedCount();  // names waiting for their context or share group
 
 // The current context's handle: the platform's, unless a test stands in for a host whose new
 // context comes back with a dead one's handle value. nullptr restores the platform's.
@@ -61,17 +78,18 @@ void* currentHandle();
 
 }  // namespace ContextRegistry
 
-// For its lifetime on this thread, deleting a GL object hands the name to `owner`'s record (see
-// above): for objects whose own context is not the current one. Without an owner the names are
-// given up.
+// For its lifetime on this thread, deleting a GL object of `owner`'s context, which is not the
+// current one, deletes it here when the current context shares it, and otherwise hands the name to
+// the registry (see above). Without an owner the names are given up.
 class ScopedForeignContext final : public DeleteDiversion {
 public:
     ScopedForeignContext() = default;
     explicit ScopedForeignContext(const ContextId& owner) : owner_(owner) {}
-    void take(const GLObjectName& object) override { ContextRegistry::abandon(owner_, object); }
+    void take(const GLObjectName& object) override;
 
 private:
     ContextId owner_;
+    std::optional<ContextRegistry::Sharing> sharing_;  // found out at the first name
 };
 
 }  // namespace ffglex

@@ -44,19 +44,41 @@ std::string makeKey(const std::string& vertex, const std::string& geometry, cons
     return key;
 }
 
+namespace {
+
+// The first entry of `context` and `key` after those in `passed`, with one more reference (taken
+// under the lock, so it stays while GL is asked about it outside the lock).
+ProgramCacheEntry* pinNext(const ContextId& context, const std::string& key,
+                           const std::vector<const ProgramCacheEntry*>& passed)
+{
+    Cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    for (const auto& entry : c.entries) {
+        if (entry->context == context && entry->key == key &&
+            std::find(passed.begin(), passed.end(), entry.get()) == passed.end()) {
+            ++entry->refCount;
+            return entry.get();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 ProgramCacheEntry* acquire(const std::string& key)
 {
     const ContextId context = ContextRegistry::current();
     if (!context.known())
         return nullptr;
-    Cache& c = cache();
-    std::lock_guard<std::mutex> lock(c.mutex);
-    for (const auto& entry : c.entries) {
-        // A program deleted behind the cache's back is skipped; its entry leaves with its last user.
-        if (entry->context == context && entry->key == key && glIsProgram(entry->program)) {
-            ++entry->refCount;
-            return entry.get();
-        }
+    // glIsProgram is asked without the lock: on a driver that queues GL work on a thread of its
+    // own it waits for that context's queue, and no other thread's build may wait for that.
+    std::vector<const ProgramCacheEntry*> passed;
+    while (ProgramCacheEntry* entry = pinNext(context, key, passed)) {
+        if (glIsProgram(entry->program))
+            return entry;
+        // Deleted behind the cache's back: skipped; its entry leaves with its last user.
+        passed.push_back(entry);
+        release(entry);
     }
     return nullptr;
 }
@@ -131,15 +153,18 @@ void release(ProgramCacheEntry* entry)
 
 void clear()
 {
-    Cache& c = cache();
-    std::lock_guard<std::mutex> lock(c.mutex);
+    std::vector<std::unique_ptr<ProgramCacheEntry>> all;
+    {
+        Cache& c = cache();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        all.swap(c.entries);
+    }
     ScopedForeignContext foreign;
-    for (auto& entry : c.entries) {
+    for (auto& entry : all) {
         deleteStages(*entry);
         deleteProgram(entry->program);
         ContextRegistry::release(entry->context);
     }
-    c.entries.clear();
 }
 
 size_t entryCount()

@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide cache behind Shader: linked programs keyed by GL context and the exact bytes of
 // their texts, reference counted by the shader objects that use them. One mutex guards the list;
-// nothing is compiled, linked or deleted while it is held.
+// no GL call is made while it is held (not even glIsProgram, which may wait for a driver's queue).
 #include <string>
 #include <vector>
 

@@ -32,7 +32,7 @@ ScreenQuad::ScreenQuad(ScreenQuad&& other) noexcept { *this = std::move(other); 
 ScreenQuad& ScreenQuad::operator=(ScreenQuad&& other) noexcept
 {
     if (this != &other) {
-        vao_ = std::exchange(other.vao_, 0);
+        vao_ = std::move(other.vao_);
         vbo_ = std::exchange(other.vbo_, 0);
     }
     return *this;
@@ -43,15 +43,23 @@ bool ScreenQuad::initialise()
     if (exists())
         return true;
     release();
-    vao_ = genVertexArray();
     vbo_ = genBuffer();
-    if (!exists()) {
+    if (!vbo_ || !describeVertices()) {
         release();
         return false;
     }
-    glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, sizeof(kVertices), kVertices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
+}
+
+// A new vertex array reading the buffer's vertices.
+bool ScreenQuad::describeVertices()
+{
+    if (!vao_.create())
+        return false;
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     describeAttribute(kPositionAttribute, 3, kPositionOffset);
     describeAttribute(kUVAttribute, 2, kUVOffset);
     glBindVertexArray(0);
@@ -59,9 +67,42 @@ bool ScreenQuad::initialise()
     return true;
 }
 
+// Whether the buffer is still the quad's: a host that deleted it may have a buffer of its own
+// under the name now, which is left alone. Asked only after the vertex array went missing.
+bool ScreenQuad::keepsItsVertices()
+{
+    if (glIsBuffer(vbo_) != GL_TRUE)
+        return false;
+    GLint size = 0, usage = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_USAGE, &usage);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return size == static_cast<GLint>(sizeof(kVertices)) && usage == GL_STATIC_DRAW;
+}
+
+VertexArrayCheck ScreenQuad::restore()
+{
+    if (!exists())
+        return VertexArrayCheck::Failed;
+    if (vao_.present())
+        return VertexArrayCheck::Present;
+    vao_.forget();
+    if (!keepsItsVertices()) {
+        forgetObject({GLObjectKind::Buffer, vbo_});
+        vbo_ = 0;
+        return initialise() ? VertexArrayCheck::Remade : VertexArrayCheck::Failed;
+    }
+    if (!describeVertices()) {
+        release();
+        return VertexArrayCheck::Failed;
+    }
+    return VertexArrayCheck::Remade;
+}
+
 void ScreenQuad::release()
 {
-    deleteVertexArray(vao_);
+    vao_.release();
     deleteBuffer(vbo_);
 }
 
@@ -69,7 +110,7 @@ void ScreenQuad::draw() const
 {
     if (!exists())
         return;
-    glBindVertexArray(vao_);
+    glBindVertexArray(vao_.name());
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindVertexArray(0);
 }

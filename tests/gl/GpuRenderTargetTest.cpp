@@ -92,6 +92,9 @@ TEST_F(GpuRenderTargetTest, FailedCreateLeavesAnEmptyTargetAndNoObjects)
     const int sizes[][2] = {{0, 0}, {4, 0}, {-1, 4}, {limit + 1, 4}, {4, limit + 1}};
     while (glGetError() != GL_NO_ERROR) {
     }
+    // Counted here: the fixture's program made the context's records (and their markers) after
+    // the fixture counted.
+    const ffglex::GLObjectCounts before = ffglex::liveGLObjects();
     for (const auto& size : sizes) {
         SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
         RenderTarget target;
@@ -99,8 +102,8 @@ TEST_F(GpuRenderTargetTest, FailedCreateLeavesAnEmptyTargetAndNoObjects)
         EXPECT_FALSE(target.exists());
         EXPECT_EQ(target.texture(), 0u);
         EXPECT_EQ(target.width(), 0);
-        EXPECT_EQ(ffglex::liveGLObjects().textures, objectsAtStart().textures);
-        EXPECT_EQ(ffglex::liveGLObjects().framebuffers, objectsAtStart().framebuffers);
+        EXPECT_EQ(ffglex::liveGLObjects().textures, before.textures);
+        EXPECT_EQ(ffglex::liveGLObjects().framebuffers, before.framebuffers);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "refused before GL could complain";
     }
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "gpu/ContextIdentity.h"
@@ -30,17 +32,7 @@ constexpr int kFrames = 6;
 
 double frameTime(int i) { return 1.0 + i / 30.0; }
 
-// Half scale, the person keyed and Digital debris: pooled targets and debris programs in play. A
-// still glitch pattern (no Rate), so frames depend on the host time alone.
-void showSettings(const InProcessOutput& out)
-{
-    EXPECT_TRUE(out.set("Rate", 0.0f));
-    EXPECT_TRUE(out.set("Render_Scale", 3.0f));
-    EXPECT_TRUE(out.set("Scope", 1.0f));
-    EXPECT_TRUE(out.set("Material", 11.0f));
-    EXPECT_TRUE(out.set("Debris", 1.0f));
-    EXPECT_TRUE(out.set("Amount", 0.6f));
-}
+void showSettings(const InProcessOutput& out) { EXPECT_TRUE(zdtest::setShowSettings(out)); }
 
 // Contexts the test stands in for with one handle value: a host whose new context comes back with
 // a dead one's handle.
@@ -258,7 +250,8 @@ TEST_F(SharedContexts, ANewContextOfTheGroupBehindADeadOnesHandleKeepsEveryObjec
 
 // The first thing asked in the new context: is the dead one's identity current? Never, whether
 // the new context shares the dead one's group or not, and nothing of the new context goes when the
-// dead one's last holder lets go there.
+// dead one's last holder lets go there: only the plugin's own share-group markers, which the new
+// context shares when it is of the same group.
 TEST_F(SharedContexts, ADeadContextsIdentityIsNotCurrentInTheNextContextWithItsHandle)
 {
     ContextRegistry::setHandleSource(sameHandleSource);
@@ -281,10 +274,23 @@ TEST_F(SharedContexts, ADeadContextsIdentityIsNotCurrentInTheNextContextWithItsH
         HostObjects own;
         own.make();
         const ContextCensus before = ContextCensus::take();
+        const ffglex::GLObjectCounts ownBefore = ffglex::liveGLObjects();
         EXPECT_FALSE(ContextRegistry::isCurrent(id));
         EXPECT_NE(ContextRegistry::current(), id);
         ContextRegistry::release(id);
-        EXPECT_TRUE(ContextCensus::take() == before);
+        EXPECT_TRUE(own.allAlive());
+        const ContextCensus after = ContextCensus::take();
+        const ffglex::GLObjectCounts ownAfter = ffglex::liveGLObjects();
+        const auto deletedHere = [&](int ownBeforeCount, int ownAfterCount) {
+            return shared ? ownBeforeCount - ownAfterCount : 0;
+        };
+        EXPECT_EQ(after.textures, before.textures);
+        EXPECT_EQ(after.vertexArrays, before.vertexArrays);
+        EXPECT_EQ(after.programs, before.programs);
+        EXPECT_EQ(after.queries, before.queries);
+        EXPECT_EQ(after.buffers, before.buffers - deletedHere(ownBefore.buffers, ownAfter.buffers));
+        EXPECT_EQ(after.framebuffers,
+                  before.framebuffers - deletedHere(ownBefore.framebuffers, ownAfter.framebuffers));
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         own.release();
         root->makeCurrent();
@@ -352,3 +358,84 @@ TEST_F(SharedContexts, WhatAnInstanceFreedUnderAnotherContextLeftIsDeletedWhenTh
 }
 
 }  // namespace
+
+namespace {
+
+// Objects of the share group as GL sees them from one of its contexts: what the group shares
+// (textures, buffers, programs; framebuffers where the driver shares them) and what that context
+// keeps of its own.
+std::string describe(const ContextCensus& c)
+{
+    return std::to_string(c.textures) + " textures, " + std::to_string(c.buffers) + " buffers, " +
+           std::to_string(c.programs) + " programs, " + std::to_string(c.framebuffers) + " framebuffers, " +
+           std::to_string(c.vertexArrays) + " vertex arrays";
+}
+
+}  // namespace
+
+// A host gives each output a context in one share group and destroys an output's context after
+// freeing its instance under another context of the group, or under none; the next output's
+// context may come back with the dead one's handle value. Over and over: the group keeps nothing
+// of the plugin's, as GL itself counts it in a context of the group that lives on.
+TEST_F(SharedContexts, OutputContextsThatDieLeaveNothingOfThePluginInTheirShareGroup)
+{
+    struct Case {
+        const char* what;
+        bool freedUnderNone;  // else under the group's living context
+    };
+    const Case cases[] = {{"freed under a living context of the group", false},
+                          {"freed under none, the group's living output renders next", true}};
+    ContextRegistry::setHandleSource(sameHandleSource);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto living = context();
+        ASSERT_TRUE(living);
+        const ContextCensus empty = ContextCensus::take();
+        InProcessOutput neighbour;
+        if (c.freedUnderNone) {
+            ASSERT_TRUE(neighbour.open(kW, kH));
+            render(neighbour, 0, 1);
+        }
+        std::optional<ContextCensus> settled;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            auto dying = context(living->handle());
+            ASSERT_TRUE(dying);
+            g_sameHandle.push_back(dying->handle());
+            InProcessOutput out;
+            ASSERT_TRUE(out.open(kW, kH));
+            showSettings(out);
+            render(out, 0, 3);
+            out.releaseHostObjects();
+            if (c.freedUnderNone)
+                EglContext::doneCurrent();
+            else
+                living->makeCurrent();
+            EXPECT_TRUE(out.free());
+            dying.reset();
+
+            living->makeCurrent();
+            if (c.freedUnderNone)
+                EXPECT_EQ(neighbour.process(frameTime(cycle + 1)), ffgl::FF_SUCCESS);
+            const ContextCensus now = ContextCensus::take();
+            if (!settled)
+                settled = now;
+            EXPECT_TRUE(now == *settled) << "cycle " << cycle << ": " << describe(now) << ", after the first "
+                                         << describe(*settled);
+        }
+        // One more context behind the dead ones' handle: the last dead one is found gone there.
+        auto last = context(living->handle());
+        ASSERT_TRUE(last);
+        g_sameHandle.push_back(last->handle());
+        ContextRegistry::current();
+        last.reset();
+        living->makeCurrent();
+        if (neighbour.instance) {
+            neighbour.free();
+            neighbour.releaseHostObjects();
+        }
+        const ContextCensus after = ContextCensus::take();
+        EXPECT_TRUE(after == empty) << describe(after) << " left, against " << describe(empty);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        g_sameHandle.clear();
+    }
+}

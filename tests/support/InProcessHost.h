@@ -179,4 +179,13 @@ private:
     GLuint output_ = 0;
 };
 
+// A show's settings: half scale, the person keyed and Digital debris (pooled targets and debris
+// programs in play), and a still glitch pattern (no Rate), so frames depend on the host time alone.
+// Whether the instance took every value.
+inline bool setShowSettings(const InProcessOutput& out)
+{
+    return out.set("Rate", 0.0f) && out.set("Render_Scale", 3.0f) && out.set("Scope", 1.0f) &&
+           out.set("Material", 11.0f) && out.set("Debris", 1.0f) && out.set("Amount", 0.6f);
+}
+
 }  // namespace zdtest

@@ -5,33 +5,14 @@
 // it also calls on an instance that is being freed or is gone. Used through plugMain in-process
 // (under ThreadSanitizer) and through a loaded library.
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "ffgl/FFGLTypes.h"
+#include "support/StartLine.h"
 
 namespace zdtest {
-
-// Threads that start together: each waits until all have arrived.
-class StartLine {
-public:
-    explicit StartLine(int threads) : waiting_(threads) {}
-    void arriveAndWait()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (--waiting_ == 0)
-            all_.notify_all();
-        all_.wait(lock, [&] { return waiting_ == 0; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable all_;
-    int waiting_;
-};
 
 // What the interface thread saw.
 struct InterfaceCalls {

@@ -23,6 +23,7 @@
 #include "gpu/TargetPool.h"
 #include "support/EglContexts.h"
 #include "support/InProcessHost.h"
+#include "support/StartLine.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -72,10 +73,11 @@ private:
     std::vector<void*> live_;
 };
 
-void renderThread(int index, Board& board, std::atomic<int>& failures)
+void renderThread(int index, Board& board, std::atomic<int>& failures, zdtest::StartLine& start)
 {
     std::string error;
     auto context = zdtest::EglContext::create(nullptr, &error);
+    start.arriveAndWait();
     if (!context) {
         ++failures;
         return;
@@ -134,15 +136,17 @@ TEST_F(RenderThreads, ThreadsWithTheirOwnContextsMakeRenderResizeAndFreeInstance
     Board board;
     std::atomic<int> failures{0};
     std::atomic<bool> rendering{true};
+    zdtest::StartLine start(kRenderThreads + 1);
     std::thread setter([&] {
         std::mt19937 random(7);
+        start.arriveAndWait();
         while (rendering)
             if (!board.setOne(random))
                 std::this_thread::yield();
     });
     std::vector<std::thread> threads;
     for (int t = 0; t < kRenderThreads; ++t)
-        threads.emplace_back(renderThread, t, std::ref(board), std::ref(failures));
+        threads.emplace_back(renderThread, t, std::ref(board), std::ref(failures), std::ref(start));
     for (std::thread& t : threads)
         t.join();
     rendering = false;

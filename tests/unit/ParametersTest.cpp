@@ -207,32 +207,35 @@ TEST(SetupFX, AnEffectNameCollidingWithTheFrameworkKeepsBothAndLookupFindsTheEff
     EXPECT_FLOAT_EQ(e.ParamValue("Debris", -1), 0.5f) << "the effect's own parameter comes first";
 }
 
-TEST(ParameterValues, OptionsHoldTheHostsFloatClampedToTheOptionsAndRejectNonFinite)
+TEST(ParameterValues, OptionsHoldTheHostsFloatOrTheFirstOptionWhenItNamesNoneAndRejectNonFinite)
 {
     DUZA_ZedoDovo e;
-    const unsigned material = 15;
+    const unsigned material = 15;  // 12 options: None, Auto, ..., Digital
     struct Case {
         float set;
         bool accepted;
         float held;  // after the set, starting from 3
+        const char* shown;
     };
     const float inf = std::numeric_limits<float>::infinity();
-    const Case cases[] = {{11.0f, true, 11.0f}, {12.0f, true, 11.0f},  {1e9f, true, 11.0f},
-                          {1e30f, true, 11.0f}, {-1.0f, true, 0.0f},   {-1e30f, true, 0.0f},
-                          {1.6f, true, 1.6f},   {inf, false, 3.0f},    {-inf, false, 3.0f},
-                          {std::nanf(""), false, 3.0f}};
+    const Case cases[] = {
+        {11.0f, true, 11.0f, "Digital"},  {11.9f, true, 11.9f, "Digital"}, {12.0f, true, 0.0f, "None"},
+        {1e9f, true, 0.0f, "None"},       {1e30f, true, 0.0f, "None"},     {-1.0f, true, 0.0f, "None"},
+        {-1e30f, true, 0.0f, "None"},     {-0.5f, true, -0.5f, "None"},    {1.6f, true, 1.6f, "Fragment"},
+        {0.0f, true, 0.0f, "None"},       {inf, false, 3.0f, "Solid"},     {-inf, false, 3.0f, "Solid"},
+        {std::nanf(""), false, 3.0f, "Solid"}};
     for (const Case& c : cases) {
         ASSERT_EQ(e.SetFloatParameter(material, 3.0f), FF_SUCCESS);
         EXPECT_EQ(e.SetFloatParameter(material, c.set), c.accepted ? FF_SUCCESS : FF_FAIL) << "set " << c.set;
         EXPECT_FLOAT_EQ(e.GetFloatParameter(material), c.held) << "set " << c.set;
+        EXPECT_EQ(e.GetParameterDisplay(material), c.shown) << "set " << c.set;
     }
-    e.SetFloatParameter(material, 1e9f);
-    EXPECT_EQ(e.GetParameterDisplay(material), "Digital") << "a huge value is the last option";
-    e.SetFloatParameter(material, 1.6f);
-    EXPECT_EQ(e.GetParameterDisplay(material), "Fragment") << "1.6 shows as the nearest option";
-    const unsigned motionMode = 7;
+    const unsigned motionMode = 7;  // 2 options
     e.SetFloatParameter(motionMode, 1.6f);
-    EXPECT_EQ(e.GetParameterDisplay(motionMode), "Motion") << "held, and shown as the last option";
+    EXPECT_EQ(e.GetParameterDisplay(motionMode), "Motion") << "held, and shown as the nearest option there is";
+    e.SetFloatParameter(motionMode, 2.0f);
+    EXPECT_FLOAT_EQ(e.GetFloatParameter(motionMode), 0.0f);
+    EXPECT_EQ(e.GetParameterDisplay(motionMode), "No Motion");
 }
 
 TEST(ParameterValues, RangesClampFiniteValuesAndRejectNaN)

@@ -21,8 +21,9 @@ bool ParamOption::SetValue(float value)
 {
     if (!std::isfinite(value))
         return false;
-    const float last = options_.empty() ? 0.0f : static_cast<float>(options_.size() - 1);
-    Store(std::clamp(value, 0.0f, last));
+    const double integerPart = std::trunc(static_cast<double>(value));
+    const bool namesAnOption = integerPart >= 0.0 && integerPart < static_cast<double>(options_.size());
+    Store(namesAnOption ? value : 0.0f);
     return true;
 }
 

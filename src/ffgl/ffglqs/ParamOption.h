@@ -1,7 +1,8 @@
 #pragma once
 // A drop-down (FFGL type 11): an ordered list of option names with element values 0, 1, 2, ...
-// The held value is the float the host last set, unrounded, clamped to the first and the last
-// option's values as a range parameter clamps; a value that is not finite is refused.
+// The held value is the float the host last set, unrounded. One whose integer part names no option
+// (negative, or not below the option count) is held as 0 and selects the first option, as hosts
+// that send an unknown index expect; a value that is not finite is refused.
 #include <vector>
 
 #include "ffgl/ffglqs/Param.h"

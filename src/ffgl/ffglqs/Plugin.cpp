@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "ffgl/Dispatch.h"
 #include "glsl/Embedded.h"
 #include "gpu/ScopedBindings.h"
 #include "platform/Platform.h"
@@ -119,6 +120,13 @@ void Plugin::LatchParams()
 
 bool Plugin::ContextIsCurrent() const { return ffglex::ContextRegistry::isCurrent(context_); }
 
+void Plugin::NoteVertexArrayRemade()
+{
+    if (std::exchange(toldVertexArrayRemade_, true))
+        return;
+    ffgl::logToHost("a vertex array of the effect was deleted in its GL context by someone else; it was made again");
+}
+
 void Plugin::SendUniforms(ffglex::Shader& target)
 {
     target.setFloat("time", clock_.time);
@@ -138,6 +146,11 @@ FFResult Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame)
     clock_.update(hostTime, hostClockMode(), platform::realtimeNanos());
     if (!shader.isCompiled())
         return FF_FAIL;
+    const ffglex::VertexArrayCheck quadCheck = quad.restore();
+    if (quadCheck == ffglex::VertexArrayCheck::Failed)
+        return FF_FAIL;
+    if (quadCheck == ffglex::VertexArrayCheck::Remade)
+        NoteVertexArrayRemade();
     glUseProgram(shader.program());
     SendUniforms(shader);
     Update();

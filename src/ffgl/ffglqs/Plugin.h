@@ -57,6 +57,9 @@ public:
 protected:
     // Standard uniforms (time, deltaTime, frame, resolution, bpm, phase) and one per parameter.
     void SendUniforms(ffglex::Shader& shader);
+    // A vertex array of the instance was deleted by the host and made again: the host's log is
+    // told, once per instance.
+    void NoteVertexArrayRemade();
 
     ffglex::Shader shader;  // the main program
     ffglex::ScreenQuad quad;
@@ -69,6 +72,7 @@ private:
     std::vector<std::shared_ptr<Param>> params_;
     std::string fragmentCode_;
     ffgl::FrameClock clock_;
+    bool toldVertexArrayRemade_ = false;
 };
 
 }  // namespace ffglqs
