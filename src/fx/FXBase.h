@@ -2,6 +2,7 @@
 // FXBase, the effect framework: after an effect has added its own parameters, SetupFX appends the
 // framework's parameters, sets the framework flags and composes the effect body into the main
 // fragment program. Rendering runs the frame pipeline around that program.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
     FXBase();
     ~FXBase() override;
 
+    // With FX_SHADER_DIR set, the body file's text draws from the start (where it builds).
+    FFResult InitGL(const FFGLViewportStruct* viewport) override;
     FFResult Init() override;
     FFResult Render(ProcessOpenGLStruct* frame) override;
     void Clean() override;
@@ -96,12 +99,33 @@ private:
     void findFrameworkParameters();
     void composeVariantTexts();
     // ---- body reload (FXBaseReload.cpp)
-    struct BodyPrograms;
+    // The programs of one body: the main program, then the state and pre-pass programs where the
+    // effect runs them.
+    struct BodyPrograms {
+        struct Part {
+            const char* what;
+            std::string text;  // complete, SDK header included
+            ffglex::Shader program;
+        };
+        std::string body;
+        std::string mainText;  // composed, before the SDK's header
+        std::vector<Part> parts;
+        size_t next = 0;  // the part a reload's next step works on
+        ffglex::Shader* find(const char* what);
+        void release();
+    };
+    enum class StepResult { Working, Failed, Done };
+    BodyPrograms composeBodyPrograms(const std::string& body) const;
+    bool buildBodyPrograms(BodyPrograms& programs, std::string& failure);
+    std::string bodyFailure(const BodyPrograms::Part& part) const;
     void restartBodyReload();
-    // Rebuilds the body's programs from its file when that changed; true when they were replaced.
-    bool reloadBody();
-    bool buildBodyPrograms(const std::string& body, BodyPrograms& programs, std::string& failure);
+    // One step of a body reload a frame; true on the frame the new programs take over.
+    bool advanceBodyReload();
+    StepResult stepPendingBody();
+    void adoptPendingBody();
 
+    std::optional<BodyPrograms> pendingBody_;  // a changed body while its programs build
+    std::string builtBody_;  // the body the programs that draw were built from
     bool motionControls_ = false;
     bool genericInertia_ = true;
     bool make3D_ = false;
@@ -142,6 +166,8 @@ private:
         fx::FinishSet finishes;
         std::string text;  // complete, SDK header included
         ffglex::Shader program;
+        // Asked for again after a reload: built a step a frame, and drawn only once drawn in.
+        bool queued = false;
     };
     // What the main pass binds besides the SDK's uniforms.
     struct MainPassInputs {
@@ -153,8 +179,11 @@ private:
         fx::FinishSet finishes;
     };
     void requestSpecialisedPrograms();
-    void rebuildSpecialisedPrograms();
-    void warmUp(SpecialisedProgram& s, const ffglex::RenderTarget& pixel);
+    void queueSpecialisedPrograms();
+    void advanceSpecialisedPrograms();
+    // One draw of a pixel with the frame's textures bound, which is when some renderers finish a
+    // program for good (the host's viewport and framebuffer kept).
+    void drawIn(ffglex::Shader& program, const fx::FinishSet& finishes);
     SpecialisedProgram* specialisedFor(const FrameContext& frame);
     std::string specialisedProgramText(const fx::FinishSet& finishes) const;
     void bindMainPassInputs(ffglex::Shader& program, const MainPassInputs& in);
@@ -182,6 +211,8 @@ private:
     fx::FinishSet composedFinishes_;  // what the composed program carries
     std::string composedText_;       // its complete text, SDK header included
     std::vector<SpecialisedProgram> specialised_;
+    fx::FinishSet wantedFinishes_;       // what the last main pass asked for
+    ffglex::RenderTarget drawInPixel_;   // made on first need
     std::vector<std::string> zeroable_;  // parameters SpecialiseAtZero named
     std::string mainPassText_;
 };

@@ -118,7 +118,6 @@ FFResult FXBase::Init()
     requestSpecialisedPrograms();
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     restartBodyReload();
-    reloadBody();
     return FF_SUCCESS;
 }
 
@@ -136,26 +135,55 @@ void FXBase::requestSpecialisedPrograms()
         if (s.program.request(glsl::effect_vs, s.text))
             s.program.poll();
     }
-    ffglex::RenderTarget pixel;
-    if (!pixel.create(1, 1, GL_RGBA8))
-        return;
     for (SpecialisedProgram& s : specialised_)
         if (s.program.state() == ffglex::BuildState::Ready)
-            warmUp(s, pixel);
-    pixel.release();
+            drawIn(s.program, s.finishes);
+    drawInPixel_.release();
 }
 
-// After the composed text changed: its specialised forms are built again from the new text (the
-// host's viewport kept).
-void FXBase::rebuildSpecialisedPrograms()
+// After the composed text changed: its specialised forms are asked for again from the new text,
+// to be built a step a frame (advanceSpecialisedPrograms).
+void FXBase::queueSpecialisedPrograms()
 {
-    for (SpecialisedProgram& s : specialised_)
+    for (SpecialisedProgram& s : specialised_) {
         s.program.release();
-    specialised_.clear();
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    requestSpecialisedPrograms();
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        s.text = specialisedProgramText(s.finishes);
+        s.queued = true;
+    }
+}
+
+// One step a frame at most, never more than one program's compile and link or one draw: settle
+// the form that is building and draw it in, else ask for the next, the one the last frame wanted
+// first. Where the driver compiles in parallel all are asked for at once and settle as they finish.
+void FXBase::advanceSpecialisedPrograms()
+{
+    const bool parallel = ffglex::compilesInParallel();
+    SpecialisedProgram* next = nullptr;
+    bool queued = false;
+    for (SpecialisedProgram& s : specialised_) {
+        if (!s.queued)
+            continue;
+        queued = true;
+        if (s.program.state() == ffglex::BuildState::Building) {
+            if (s.program.poll() == ffglex::BuildState::Building)
+                continue;
+            s.queued = false;  // a failed form stays out: the composed program draws its settings
+            if (s.program.state() == ffglex::BuildState::Ready && !parallel) {
+                drawIn(s.program, s.finishes);
+                return;
+            }
+        } else if (s.program.state() == ffglex::BuildState::Empty && (!next || s.finishes == wantedFinishes_)) {
+            next = &s;
+        }
+    }
+    if (!queued)
+        drawInPixel_.release();  // nothing left to draw in until the next reload
+    for (SpecialisedProgram& s : specialised_) {
+        if (!s.queued || s.program.state() != ffglex::BuildState::Empty || (!parallel && &s != next))
+            continue;
+        if (!s.program.request(glsl::effect_vs, s.text))
+            s.queued = false;
+    }
 }
 
 std::string FXBase::specialisedProgramText(const fx::FinishSet& finishes) const
@@ -167,22 +195,27 @@ std::string FXBase::specialisedProgramText(const fx::FinishSet& finishes) const
     return fx::withParametersAtZero(BuildFragmentText(fx::specialisedText(GetFragmentShader(), finishes)), atZero);
 }
 
-void FXBase::warmUp(SpecialisedProgram& s, const ffglex::RenderTarget& pixel)
+void FXBase::drawIn(ffglex::Shader& program, const fx::FinishSet& finishes)
 {
+    if (!drawInPixel_.framebuffer() && !drawInPixel_.create(1, 1, GL_RGBA8))
+        return;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
     {
-        ffglex::ScopedFramebufferBinding target(pixel.framebuffer());
+        ffglex::ScopedFramebufferBinding target(drawInPixel_.framebuffer());
         glViewport(0, 0, 1, 1);
         MainPassInputs in;
         in.input = zeroTexture_;
-        in.inertiaPre = s.finishes.inertiaField && !s.finishes.inertiaTaps;
-        in.finishes = s.finishes;
-        ffglex::ScopedProgramBinding program(s.program.program());
+        in.inertiaPre = finishes.inertiaField && !finishes.inertiaTaps;
+        in.finishes = finishes;
+        ffglex::ScopedProgramBinding binding(program.program());
         ffglex::ScopedTextureUnit unit0(kUnitInput);
         ffglex::Scoped2DTextureBinding inputBinding(in.input);
-        bindMainPassInputs(s.program, in);
+        bindMainPassInputs(program, in);
         quad.draw();
         unbindMainPassInputs();
     }
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 // The specialised program for this frame's finishes once it is built, else null: the composed
@@ -201,8 +234,9 @@ FXBase::SpecialisedProgram* FXBase::specialisedFor(const FrameContext& frame)
             controls.zeroNow |= 1u << i;
     }
     const fx::FinishSet wanted = fx::finishesForFrame(composedFinishes_, controls);
+    wantedFinishes_ = wanted;
     for (SpecialisedProgram& s : specialised_) {
-        if (s.finishes != wanted)
+        if (s.finishes != wanted || s.queued)
             continue;
         if (s.program.state() == ffglex::BuildState::Building)
             s.program.poll();  // never waits: only a driver that compiles in parallel leaves one building
@@ -213,6 +247,10 @@ FXBase::SpecialisedProgram* FXBase::specialisedFor(const FrameContext& frame)
 
 void FXBase::Clean()
 {
+    if (pendingBody_)
+        pendingBody_->release();
+    pendingBody_.reset();
+    drawInPixel_.release();
     for (SpecialisedProgram& s : specialised_)
         s.program.release();
     specialised_.clear();
@@ -291,7 +329,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     // another context's), fails the frame before anything is bound.
     if (!plausibleInput(hostInput))
         return FF_FAIL;
-    if (reloadBody()) {  // the new main program needs the uniforms the SDK set on the old one
+    if (advanceBodyReload()) {  // the new main program needs the uniforms the SDK set on the old one
         glUseProgram(shader.program());
         SendUniforms(shader);
     }

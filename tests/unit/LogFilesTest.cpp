@@ -1,6 +1,7 @@
 // The log file calls of the POSIX platform layer: lines go to regular files only. A symbolic link
 // named like the log is not followed, a named pipe is refused at once (with or without a reader,
-// and nothing is written into it), and so is a folder.
+// and nothing is written into it), and so is a folder. Files are read only when regular (a link to
+// one is followed) and not too large, and a named pipe in their place is never waited for.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -50,6 +51,20 @@ protected:
             return result;
         }
         return append.get();
+    }
+
+    // The same for a read: a reader stuck on a pipe without a writer is released by a writer.
+    bool readWithin(const fs::path& path, std::string& text, bool* cameBack)
+    {
+        auto read = std::async(std::launch::async, [&] { return platform::readRegularFile(path.string(), text); });
+        *cameBack = read.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+        if (!*cameBack) {
+            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            const bool result = read.get();
+            close(writer);
+            return result;
+        }
+        return read.get();
     }
 
     const zdtest::TempFolder temp_{"zd-logfiles"};
@@ -109,6 +124,38 @@ TEST_F(LogFiles, AFolderIsRefused)
     fs::create_directory(log);
     EXPECT_FALSE(platform::appendToRegularFile(log.string(), "line\n"));
     EXPECT_EQ(platform::regularFileSize(log.string()), 0u);
+}
+
+TEST_F(LogFiles, OnlyARegularFileIsReadAndNothingElseIsWaitedFor)
+{
+    const std::string body = "void main() { fragColor = vec4(1.0); }\n";
+    std::ofstream(root_ / "body.glsl", std::ios::binary) << body;
+    fs::create_symlink(root_ / "body.glsl", root_ / "linked.glsl");
+    ASSERT_EQ(mkfifo((root_ / "pipe.glsl").c_str(), 0644), 0);
+    fs::create_directory(root_ / "folder.glsl");
+    std::ofstream(root_ / "large.glsl", std::ios::binary) << std::string(platform::kReadLimitBytes + 1, ' ');
+    std::ofstream(root_ / "at-limit.glsl", std::ios::binary) << std::string(platform::kReadLimitBytes, ' ');
+    const struct {
+        const char* name;
+        bool read;
+        size_t size;
+    } cases[] = {
+        {"body.glsl", true, body.size()},
+        {"linked.glsl", true, body.size()},
+        {"at-limit.glsl", true, platform::kReadLimitBytes},
+        {"pipe.glsl", false, 0},
+        {"folder.glsl", false, 0},
+        {"large.glsl", false, 0},
+        {"missing.glsl", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "untouched";
+        bool cameBack = false;
+        EXPECT_EQ(readWithin(root_ / c.name, text, &cameBack), c.read);
+        EXPECT_TRUE(cameBack) << "the read waited";
+        EXPECT_EQ(text.size(), c.read ? c.size : std::string("untouched").size());
+    }
 }
 
 }  // namespace
