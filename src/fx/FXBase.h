@@ -116,6 +116,7 @@ private:
     };
     enum class StepResult { Working, Failed, Done };
     BodyPrograms composeBodyPrograms(const std::string& body) const;
+    void composeTextsFrom(const std::string& body);
     bool buildBodyPrograms(BodyPrograms& programs, std::string& failure);
     std::string bodyFailure(const BodyPrograms::Part& part) const;
     void restartBodyReload();

@@ -152,38 +152,42 @@ void FXBase::queueSpecialisedPrograms()
     }
 }
 
-// One step a frame at most, never more than one program's compile and link or one draw: settle
-// the form that is building and draw it in, else ask for the next, the one the last frame wanted
-// first. Where the driver compiles in parallel all are asked for at once and settle as they finish.
+// One step a frame at most, never more than one program's compile and link or one draw: draw in
+// a form that is built, else start the next, the one the last frame wanted first. A form still
+// building after its start is on the driver's threads: then the others start at once too.
 void FXBase::advanceSpecialisedPrograms()
 {
-    const bool parallel = ffglex::compilesInParallel();
     SpecialisedProgram* next = nullptr;
     bool queued = false;
     for (SpecialisedProgram& s : specialised_) {
         if (!s.queued)
             continue;
         queued = true;
-        if (s.program.state() == ffglex::BuildState::Building) {
-            if (s.program.poll() == ffglex::BuildState::Building)
-                continue;
-            s.queued = false;  // a failed form stays out: the composed program draws its settings
-            if (s.program.state() == ffglex::BuildState::Ready && !parallel) {
-                drawIn(s.program, s.finishes);
-                return;
-            }
-        } else if (s.program.state() == ffglex::BuildState::Empty && (!next || s.finishes == wantedFinishes_)) {
-            next = &s;
-        }
-    }
-    if (!queued)
-        drawInPixel_.release();  // nothing left to draw in until the next reload
-    for (SpecialisedProgram& s : specialised_) {
-        if (!s.queued || s.program.state() != ffglex::BuildState::Empty || (!parallel && &s != next))
-            continue;
-        if (!s.program.request(glsl::effect_vs, s.text))
+        const ffglex::BuildState state = s.program.state() == ffglex::BuildState::Building ? s.program.poll()
+                                                                                           : s.program.state();
+        if (state == ffglex::BuildState::Ready) {
+            drawIn(s.program, s.finishes);
             s.queued = false;
+            return;
+        }
+        if (state == ffglex::BuildState::Failed)
+            s.queued = false;  // the composed program draws its settings
+        else if (state == ffglex::BuildState::Empty && (!next || s.finishes == wantedFinishes_))
+            next = &s;
     }
+    if (!queued && drawInPixel_.framebuffer())
+        drawInPixel_.release();  // nothing left to draw in until the next reload
+    if (!next)
+        return;
+    if (!next->program.request(glsl::effect_vs, next->text)) {
+        next->queued = false;
+        return;
+    }
+    if (next->program.poll() != ffglex::BuildState::Building)
+        return;
+    for (SpecialisedProgram& s : specialised_)
+        if (s.queued && s.program.state() == ffglex::BuildState::Empty && !s.program.request(glsl::effect_vs, s.text))
+            s.queued = false;
 }
 
 std::string FXBase::specialisedProgramText(const fx::FinishSet& finishes) const

@@ -61,28 +61,37 @@ bool FXBase::buildBodyPrograms(BodyPrograms& programs, std::string& failure)
     return true;
 }
 
+void FXBase::composeTextsFrom(const std::string& body)
+{
+    const std::string marked = fx::withBodyLineNumbers(body);
+    SetFragmentShader(fx::composeMainText(marked, switches_));
+    stateText_ = temporal_.settings().state ? fx::composeStateText(marked) : std::string();
+    preText_ = temporal_.settings().pre ? fx::composePrePassText(marked) : std::string();
+}
+
 // The texts are composed from the file's body before the SDK builds the main program, so a file
 // can stand in for a built-in body that does not build. Its programs are built here first, to
 // hear why they fail; the instance's own builds then join them in the program cache.
 FFResult FXBase::InitGL(const FFGLViewportStruct* viewport)
 {
-    builtBody_ = body_;
     pendingBody_.reset();
-    const std::optional<std::string> file = bodyReload_.fileText();
-    if (!file || *file == body_ || !viewport || !platform::currentGLContext())
+    builtBody_ = body_;
+    if (!bodyReload_.on())
         return Effect::InitGL(viewport);
-    BodyPrograms programs = composeBodyPrograms(*file);
-    std::string failure;
-    if (buildBodyPrograms(programs, failure)) {
-        builtBody_ = *file;
-        SetFragmentShader(programs.mainText);
-        const std::string marked = fx::withBodyLineNumbers(*file);
-        stateText_ = temporal_.settings().state ? fx::composeStateText(marked) : std::string();
-        preText_ = temporal_.settings().pre ? fx::composePrePassText(marked) : std::string();
-        ffgl::logToHost(("reloaded " + bodyReload_.path()).c_str());
-    } else {
-        const std::string message = bodyReload_.path() + " does not compile; the built-in body draws.\n" + failure;
-        ffgl::logToHost(message.c_str());
+    composeTextsFrom(body_);  // a reload in an earlier GL life may have changed them
+    const std::optional<std::string> file = bodyReload_.fileText();
+    BodyPrograms programs;
+    if (file && *file != body_ && viewport && platform::currentGLContext()) {
+        programs = composeBodyPrograms(*file);
+        std::string failure;
+        if (buildBodyPrograms(programs, failure)) {
+            builtBody_ = *file;
+            composeTextsFrom(*file);
+            ffgl::logToHost(("reloaded " + bodyReload_.path()).c_str());
+        } else {
+            const std::string message = bodyReload_.path() + " does not compile; the built-in body draws.\n" + failure;
+            ffgl::logToHost(message.c_str());
+        }
     }
     const FFResult result = Effect::InitGL(viewport);
     programs.release();
@@ -123,12 +132,14 @@ bool FXBase::advanceBodyReload()
 
 // Each step costs at most one program's compile and link, or one draw of the new main program on
 // a pixel (on renderers that finish a program at its first draw that draw costs more than the
-// compile): a part is requested in one frame, and settled and drawn in at the next. Where the
-// driver compiles in parallel every part is requested at once and polled until it is done.
+// compile): a part is requested in one frame, and settled and drawn in at the next; the frame that
+// settles the last part already draws with the new programs. Where the driver compiles on threads
+// of its own (a program still building when the call returned) every part is started at once and
+// polled until it is done. (Drivers may offer GL_KHR_parallel_shader_compile and still compile on
+// the calling thread, as llvmpipe does: what counts is whether the call returned early.)
 FXBase::StepResult FXBase::stepPendingBody()
 {
     BodyPrograms& pending = *pendingBody_;
-    const bool parallel = ffglex::compilesInParallel();
     while (pending.next < pending.parts.size()) {
         BodyPrograms::Part& part = pending.parts[pending.next];
         switch (part.program.state()) {
@@ -137,7 +148,9 @@ FXBase::StepResult FXBase::stepPendingBody()
                 ffgl::logToHost((bodyReload_.path() + " could not be built: GL made no program.").c_str());
                 return StepResult::Failed;
             }
-            if (parallel)
+            // Still building once the call returned: the driver's threads do the work, so the
+            // other parts can start too. Otherwise the compile was done here, and is this step.
+            if (part.program.poll() == ffglex::BuildState::Building)
                 for (BodyPrograms::Part& other : pending.parts)
                     if (other.program.state() == ffglex::BuildState::Empty)
                         other.program.request(glsl::effect_vs, other.text);
@@ -156,7 +169,8 @@ FXBase::StepResult FXBase::stepPendingBody()
             ++pending.next;
             if (part.what == kMainProgram) {
                 drawIn(part.program, composedFinishes_);
-                return StepResult::Working;
+                if (pending.next < pending.parts.size())
+                    return StepResult::Working;
             }
             continue;
         }

@@ -61,6 +61,8 @@ bool linked(GLuint program)
     return status == GL_TRUE;
 }
 
+bool parallelCompile() { return GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile; }
+
 // Asking about completion never waits; every other status query may.
 bool driverFinished(GLuint program)
 {
@@ -116,8 +118,6 @@ void deleteAll(GLuint (&stages)[3], GLuint& program)
 
 }  // namespace
 
-bool compilesInParallel() { return GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile; }
-
 Shader::Shader(Shader&& other) noexcept { *this = std::move(other); }
 
 // Assigning over an object that still holds a program would lose it: owners release first.
@@ -152,7 +152,7 @@ bool Shader::request(const std::string& vertex, const std::string& geometry, con
     return true;
 }
 
-BuildState Shader::poll() { return settle(/*mayWait*/ !compilesInParallel()); }
+BuildState Shader::poll() { return settle(/*mayWait*/ !parallelCompile()); }
 
 bool Shader::start(const std::string& vertex, const std::string& geometry, const std::string& fragment)
 {

@@ -84,10 +84,6 @@ private:
     std::unordered_map<std::string, GLint> locations_;
 };
 
-// Whether the driver compiles and links on threads of its own (GL_KHR_parallel_shader_compile):
-// then request() returns at once and poll() never waits.
-bool compilesInParallel();
-
 // Inspection of the program cache (tests, diagnostics).
 namespace ProgramCache {
 size_t entryCount();

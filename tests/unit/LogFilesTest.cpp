@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
@@ -38,33 +39,28 @@ protected:
         ASSERT_TRUE(temp_.made());
     }
 
-    // The append, on another thread, must come back within a second; a writer stuck on a pipe is
-    // released by opening the pipe for reading, so the test ends either way.
+    // The call, on another thread, must come back within a second; one stuck on a pipe is released
+    // by opening the pipe's other end (for reading after an append, for writing after a read), so
+    // the test ends either way.
+    bool within(const fs::path& path, int otherEnd, const std::function<bool()>& call, bool* cameBack)
+    {
+        auto result = std::async(std::launch::async, call);
+        *cameBack = result.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+        if (!*cameBack) {
+            const int end = open(path.c_str(), otherEnd | O_NONBLOCK);
+            const bool value = result.get();
+            close(end);
+            return value;
+        }
+        return result.get();
+    }
     bool appendWithin(const fs::path& path, const std::string& text, bool* cameBack)
     {
-        auto append = std::async(std::launch::async, [&] { return platform::appendToRegularFile(path.string(), text); });
-        *cameBack = append.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
-        if (!*cameBack) {
-            const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-            const bool result = append.get();
-            close(reader);
-            return result;
-        }
-        return append.get();
+        return within(path, O_RDONLY, [&] { return platform::appendToRegularFile(path.string(), text); }, cameBack);
     }
-
-    // The same for a read: a reader stuck on a pipe without a writer is released by a writer.
     bool readWithin(const fs::path& path, std::string& text, bool* cameBack)
     {
-        auto read = std::async(std::launch::async, [&] { return platform::readRegularFile(path.string(), text); });
-        *cameBack = read.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
-        if (!*cameBack) {
-            const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-            const bool result = read.get();
-            close(writer);
-            return result;
-        }
-        return read.get();
+        return within(path, O_WRONLY, [&] { return platform::readRegularFile(path.string(), text); }, cameBack);
     }
 
     const zdtest::TempFolder temp_{"zd-logfiles"};
