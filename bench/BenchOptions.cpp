@@ -16,6 +16,7 @@ const char* const kUsage =
     "                        and bench_temporal: 1920x1080)\n"
     "  --frames N            timed frames per row (default 30; 8 above 4 million pixels)\n"
     "  --warmup N            untimed frames first (default 5; 2 above 4 million pixels)\n"
+    "  --arrival-only        bench_frame: only ZedoDovo's arrival rows (instantiate, first frames)\n"
     "  [plugin]              one plugin module (bench_frame; default: ZedoDovo and the EchoTrail\n"
     "                        example built alongside)\n";
 
@@ -71,6 +72,8 @@ bool parseOptions(int argc, char** argv, const Options& defaults, Options* out, 
             ok = hasValue && parsePositive(argv[++i], &out->frames);
         else if (arg == "--warmup")
             ok = hasValue && parsePositive(argv[++i], &out->warmup);
+        else if (arg == "--arrival-only")
+            out->arrivalOnly = true;
         else if (arg.rfind("--", 0) != 0)
             out->pluginPath = arg;
         else

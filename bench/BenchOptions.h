@@ -19,10 +19,11 @@ struct Options {
     int frames = 0;  // timed frames; 0: the default of each size
     int warmup = 0;  // warm-up frames; 0: the default of each size
     std::string pluginPath;  // bench_frame only; empty: the libraries built alongside
+    bool arrivalOnly = false;  // bench_frame --arrival-only: the arrival rows alone
     bool help = false;       // --help: parsing "fails" with the usage text as the message
 };
 
-// --sizes WxH[,WxH...] --frames N --warmup N [plugin path]. `defaults` supplies what is not given.
+// --sizes WxH[,WxH...] --frames N --warmup N --arrival-only [plugin path]. `defaults` supplies what is not given.
 // False with a message (or the usage text for --help).
 bool parseOptions(int argc, char** argv, const Options& defaults, Options* out, std::string* error);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ArrivalRows.h"
 #include "BenchOptions.h"
 #include "BenchSetup.h"
 #include "BenchTiming.h"
@@ -66,6 +67,8 @@ const std::vector<Size> kDefaultSizes = {{1280, 720}, {1920, 1080}, {3840, 2160}
 // The size of the debris rows (DebrisRows.h).
 constexpr Size kDebrisSize{1920, 1080};
 constexpr Size kInstantiateSize{1920, 1080};
+// The size of the arrival rows (ArrivalRows.h).
+constexpr Size kArrivalSize{1280, 720};
 
 bool appliesTo(const Scenario& scenario, const Size& size)
 {
@@ -170,6 +173,19 @@ void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCo
     copy.release();
 }
 
+// First in the process, while nothing has built a program yet.
+void runArrival()
+{
+    bench::CopyPass copy;
+    std::string error;
+    if (copy.create(bench::inputFrame(kArrivalSize), &error))
+        bench::runArrivalRows(kArrivalSize, copy);
+    else
+        bench::printFailedRow(bench::sizeLabel(kArrivalSize), "copy pass", error);
+    copy.release();
+    std::printf("\n");
+}
+
 // One library's table. Both instances stay alive for the whole table, as a host's deck would: the
 // programs they built stay in the shared cache for every instance made later.
 bool runLibrary(const std::string& path, const bench::Options& options)
@@ -223,6 +239,10 @@ int main(int argc, char** argv)
     if (!start.context)
         return start.exitCode;
     const bench::Options& options = start.options;
+    if (options.pluginPath.empty())
+        runArrival();
+    if (options.arrivalOnly)
+        return 0;
     const std::vector<std::string> paths = options.pluginPath.empty()
                                                ? std::vector<std::string>{ZD_PLUGIN_PATH, ZD_EXAMPLE_PLUGIN_PATH}
                                                : std::vector<std::string>{options.pluginPath};

@@ -84,7 +84,15 @@ float DebrisBlock::aspect() const { return effectAspect(width_, height_); }
 
 bool DebrisBlock::enable(const DebrisInputs& in, int width, int height)
 {
-    return in.material && in.amount > 0.001f && prepare(width, height);
+    if (!in.material || in.amount <= 0.001f)
+        return false;
+    return queue_ ? prepareQueued(in, width, height) : prepare(width, height);
+}
+
+void DebrisBlock::useBuildQueue(ffglex::BuildQueue& queue, const ffglex::ScreenQuad& quad)
+{
+    queue_ = &queue;
+    quad_ = &quad;
 }
 
 bool DebrisBlock::prepare(int width, int height)
@@ -92,6 +100,13 @@ bool DebrisBlock::prepare(int width, int height)
     if (width <= 0 || height <= 0)
         return false;
     if (!simulation_.isCompiled() && !buildPrograms())
+        return false;
+    return prepareTargets(width, height);
+}
+
+bool DebrisBlock::prepareTargets(int width, int height)
+{
+    if (width <= 0 || height <= 0)
         return false;
     if (!ffglex::TargetPool::acquire(effectSlot_, static_cast<unsigned>(width), static_cast<unsigned>(height)))
         return false;
@@ -123,8 +138,93 @@ bool DebrisBlock::buildPrograms()
     return false;
 }
 
+// The targets exist while the programs are built, so that each can be drawn in as its frames draw
+// it; the state stays as it is until debris runs.
+bool DebrisBlock::prepareQueued(const DebrisInputs& in, int width, int height)
+{
+    if (compileFailed_)
+        return false;
+    if (!queued_)
+        queuePrograms(*in.material);
+    if (!prepareTargets(width, height) || !tiles_.ensure(in.viewport[2], in.viewport[3]))
+        return false;
+    drawInInputs_ = in;
+    return queuedProgramsReady(*in.material);
+}
+
+void DebrisBlock::queuePrograms(const MaterialPreset& first)
+{
+    queued_ = true;
+    const std::string vertex = glsl::common_vs;
+    const ffglex::BuildQueue::DrawIn drawIn = [this](ffglex::Shader& program) { return this->drawIn(program); };
+    const std::pair<ffglex::Shader*, const std::string*> passes[] = {
+        {&simulation_, &texts.simulation}, {&atlas_, &texts.atlas}, {&look_, &texts.look},
+        {&tiler_, &texts.tiles},           {&present_, &texts.present},
+    };
+    for (const auto& [program, fragment] : passes)
+        queue_->add(*program, vertex, *fragment, drawIn);
+    queue_->add(presentTiles_, withUnlistedTiles(texts.renderVertex), texts.present, drawIn);
+    renderPrograms_.queue(*queue_, texts.renderVertex, texts.render, first, drawIn);
+}
+
+// Every pass's program built and drawn in, and one that draws the material; a pass's program, or
+// the general render program, that failed turns debris off as on the first debris frame.
+bool DebrisBlock::queuedProgramsReady(const MaterialPreset& material)
+{
+    renderPrograms_.prefer(material);
+    bool ready = true;
+    for (const ffglex::Shader* program : {&simulation_, &atlas_, &look_, &tiler_, &present_, &presentTiles_}) {
+        if (program->state() == ffglex::BuildState::Failed || renderPrograms_.failed()) {
+            releasePrograms();
+            compileFailed_ = true;
+            ffgl::logToHost(kCompileFailure);
+            return false;
+        }
+        ready = ready && program->isCompiled() && !queue_->holds(*program);
+    }
+    return ready && renderPrograms_.readyFor(material);
+}
+
+bool DebrisBlock::drawIn(ffglex::Shader& program)
+{
+    const DebrisInputs& in = drawInInputs_;
+    if (!effectSlot_ || !targets_.exists() || tiles_.vertexArray() == 0 || !in.material)
+        return false;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int onePixel[4] = {in.viewport[0], in.viewport[1], 1, 1};
+    if (&program == &simulation_) {
+        drawSimulation(simulation_, targets_.nextStateOutputs().framebuffer(), in, effectSlot_->target.texture(),
+                       targets_, clock_, aspect(), *quad_);
+    } else if (&program == &atlas_) {
+        drawAtlas(*quad_);
+    } else if (&program == &look_) {
+        drawLooks(in, *quad_);
+    } else if (&program == &tiler_) {
+        drawTileLists(in, *quad_);
+    } else if (&program == &present_ || &program == &presentTiles_) {
+        glViewport(onePixel[0], onePixel[1], 1, 1);
+        if (&program == &present_)
+            present(*quad_);
+        else
+            presentUnlistedTiles(in);
+    } else {
+        renderPrograms_.useFormat(currentDrawFormat());
+        if (!renderPrograms_.isWarm(program)) {
+            drawListedTiles(in, program, onePixel);
+            renderPrograms_.markWarm(program);
+        }
+    }
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    return true;
+}
+
 void DebrisBlock::releasePrograms()
 {
+    if (queue_)
+        for (ffglex::Shader* program : {&simulation_, &atlas_, &look_, &tiler_, &present_, &presentTiles_})
+            queue_->remove(*program);
+    queued_ = false;
     for (ffglex::Shader* program : {&simulation_, &atlas_, &look_, &tiler_, &present_, &presentTiles_})
         program->release();
     renderPrograms_.release();
@@ -153,42 +253,53 @@ void DebrisBlock::simulate(const DebrisInputs& in, const ffglex::ScreenQuad& qua
 
 void DebrisBlock::cutAtlas(const ffglex::ScreenQuad& quad)
 {
-    {
-        fields::FieldPass pass(targets_.nextAtlas(), atlas_,
-                               {effectSlot_->target.texture(), targets_.currentAtlas().texture(),
-                                targets_.nextState(0).texture(), targets_.nextState(2).texture()});
-        atlas_.setInt("fxTex", 0);
-        atlas_.setInt("prevAtlas", 1);
-        atlas_.setInt("s0Tex", 2);
-        atlas_.setInt("s2Tex", 3);
-        atlas_.setFloat("aspect", aspect());
-        quad.draw();
-    }
+    drawAtlas(quad);
     targets_.flip();
+}
+
+void DebrisBlock::drawAtlas(const ffglex::ScreenQuad& quad)
+{
+    fields::FieldPass pass(targets_.nextAtlas(), atlas_,
+                           {effectSlot_->target.texture(), targets_.currentAtlas().texture(),
+                            targets_.nextState(0).texture(), targets_.nextState(2).texture()});
+    atlas_.setInt("fxTex", 0);
+    atlas_.setInt("prevAtlas", 1);
+    atlas_.setInt("s0Tex", 2);
+    atlas_.setInt("s2Tex", 3);
+    atlas_.setFloat("aspect", aspect());
+    quad.draw();
 }
 
 bool DebrisBlock::listTiles(const DebrisInputs& in, const ffglex::ScreenQuad& quad)
 {
     if (!tiles_.ensure(in.viewport[2], in.viewport[3]))
         return false;
-    {
-        fields::FieldPass pass(tiles_.looks(), look_,
-                               {targets_.currentState(0).texture(), targets_.currentState(1).texture(),
-                                targets_.currentState(2).texture(), targets_.currentState(3).texture(),
-                                targets_.currentAtlas().texture()});
-        for (int stage = 0; stage < kStages; ++stage)
-            look_.setInt(("s" + std::to_string(stage) + "Tex").c_str(), kLookStage0 + stage);
-        look_.setInt("atlasTex", kLookAtlas);
-        setPieceLookUniforms(look_, *in.material, in.dt, aspect(), clock_);
-        quad.draw();
-    }
+    drawLooks(in, quad);
+    drawTileLists(in, quad);
+    return true;
+}
+
+void DebrisBlock::drawLooks(const DebrisInputs& in, const ffglex::ScreenQuad& quad)
+{
+    fields::FieldPass pass(tiles_.looks(), look_,
+                           {targets_.currentState(0).texture(), targets_.currentState(1).texture(),
+                            targets_.currentState(2).texture(), targets_.currentState(3).texture(),
+                            targets_.currentAtlas().texture()});
+    for (int stage = 0; stage < kStages; ++stage)
+        look_.setInt(("s" + std::to_string(stage) + "Tex").c_str(), kLookStage0 + stage);
+    look_.setInt("atlasTex", kLookAtlas);
+    setPieceLookUniforms(look_, *in.material, in.dt, aspect(), clock_);
+    quad.draw();
+}
+
+void DebrisBlock::drawTileLists(const DebrisInputs& in, const ffglex::ScreenQuad& quad)
+{
     fields::FieldPass pass(tiles_.tiles(), tiler_, {tiles_.looks().texture()});
     tiler_.setInt("lookTex", 0);
     tiler_.setVec2("viewSize", static_cast<float>(in.viewport[2]), static_cast<float>(in.viewport[3]));
     tiler_.setFloat("aspect", aspect());
     tiler_.setFloat("tileSize", static_cast<float>(kTilePixels));
     quad.draw();
-    return true;
 }
 
 // The tiles that no piece reaches get the effect alone, the others the effect with their pieces
@@ -200,11 +311,13 @@ void DebrisBlock::render(const DebrisInputs& in, bool tilesListed, const ffglex:
     if (!effectSlot_)
         return;
     ffglex::Shader* program = nullptr;
-    if (tilesListed && in.material && renderPrograms_.built()) {
+    if (tilesListed && in.material && renderPrograms_.readyFor(*in.material)) {
         renderPrograms_.poll();
         renderPrograms_.useFormat(currentDrawFormat());
         const int onePixel[4] = {in.viewport[0], in.viewport[1], 1, 1};
-        while (ffglex::Shader* cold = renderPrograms_.nextCold()) {
+        // With a build queue, at most the frame's one step (the queue draws the rest in).
+        ffglex::Shader* cold = nullptr;
+        while ((cold = renderPrograms_.nextCold()) && (!queue_ || queue_->claimStep())) {
             drawListedTiles(in, *cold, onePixel);
             renderPrograms_.markWarm(*cold);
         }

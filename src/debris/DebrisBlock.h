@@ -44,6 +44,12 @@ public:
     // The enable decision: true when debris runs this frame with an effect target of w x h. A frame
     // that does not run leaves every piece as it is.
     bool enable(const DebrisInputs& in, int width, int height);
+    // From here on the programs are built by `queue`, in the frames of its owner, instead of all at
+    // once on the first debris frame: the first frame that wants debris queues them (the current
+    // material's first), and debris runs from the frame on which every program it draws with has
+    // been built and drawn in (the effect alone meanwhile). `quad` is the owner's, for the draw-ins.
+    // Until release().
+    void useBuildQueue(ffglex::BuildQueue& queue, const ffglex::ScreenQuad& quad);
     // Makes the programs (once; a failure is remembered until release), the pooled effect target
     // of w x h and, once, the state and atlas targets.
     bool prepare(int width, int height);
@@ -78,6 +84,19 @@ public:
 private:
     bool ready() const;
     bool buildPrograms();
+    bool prepareTargets(int width, int height);
+    // With a build queue: queues the programs once, keeps the material's first, and tells whether
+    // debris may run this frame.
+    bool prepareQueued(const DebrisInputs& in, int width, int height);
+    void queuePrograms(const MaterialPreset& first);
+    bool queuedProgramsReady(const MaterialPreset& material);
+    // Draws a linked program once, into one pixel of what it writes, which the next real pass
+    // writes over (the state, atlas and tile targets before they are flipped or read; the host's
+    // framebuffer, which the frame covers).
+    bool drawIn(ffglex::Shader& program);
+    void drawLooks(const DebrisInputs& in, const ffglex::ScreenQuad& quad);
+    void drawTileLists(const DebrisInputs& in, const ffglex::ScreenQuad& quad);
+    void drawAtlas(const ffglex::ScreenQuad& quad);
     void releasePrograms();
     void present(const ffglex::ScreenQuad& quad);
     void presentUnlistedTiles(const DebrisInputs& in);
@@ -92,6 +111,10 @@ private:
     ffglex::Shader present_;
     ffglex::Shader presentTiles_;  // the same over the tiles no piece reaches
     bool compileFailed_ = false;
+    ffglex::BuildQueue* queue_ = nullptr;
+    const ffglex::ScreenQuad* quad_ = nullptr;
+    bool queued_ = false;
+    DebrisInputs drawInInputs_;  // the last frame's that wanted debris
     ffglex::PoolSlot effectSlot_ = nullptr;
     DebrisTargets targets_;
     TileLists tiles_;

@@ -19,20 +19,60 @@ std::string withVariant(const std::string& text, RenderVariant variant)
                                                    "\n#define FX_DEBRIS_LIT " + (variant.lit ? "1" : "0") + "\n");
 }
 
-bool RenderPrograms::build(const std::string& vertex, const std::string& fragment)
+// The queue keeps pointers to the variants' objects: the list is made whole before any is queued.
+void RenderPrograms::addVariants(const std::string& vertex, const std::string& fragment, bool request)
 {
-    release();
-    if (!general_.build(vertex, fragment))
-        return false;
     variants_.reserve(kPresetCount);
     for (int p = 0; p < kPresetCount; ++p) {
         const RenderVariant key = renderVariant(preset(p));
         if (find(key))
             continue;
         variants_.push_back({key, ffglex::Shader(), false});
-        variants_.back().program.request(vertex, withVariant(fragment, key));
+        if (request)
+            variants_.back().program.request(vertex, withVariant(fragment, key));
     }
+}
+
+bool RenderPrograms::build(const std::string& vertex, const std::string& fragment)
+{
+    release();
+    if (!general_.build(vertex, fragment))
+        return false;
+    addVariants(vertex, fragment, true);
     return true;
+}
+
+void RenderPrograms::queue(ffglex::BuildQueue& queue, const std::string& vertex, const std::string& fragment,
+                           const MaterialPreset& first, const ffglex::BuildQueue::DrawIn& drawIn)
+{
+    release();
+    queue_ = &queue;
+    addVariants(vertex, fragment, false);
+    const RenderVariant firstKey = renderVariant(first);
+    queue.add(find(firstKey)->program, vertex, withVariant(fragment, firstKey), drawIn);
+    queue.add(general_, vertex, fragment, drawIn);
+    for (Variant& v : variants_)
+        if (!(v.key == firstKey))
+            queue.add(v.program, vertex, withVariant(fragment, v.key), drawIn);
+}
+
+void RenderPrograms::prefer(const MaterialPreset& material)
+{
+    if (!queue_)
+        return;
+    const Variant* own = find(renderVariant(material));
+    queue_->prefer(own && own->program.state() != ffglex::BuildState::Failed ? own->program : general_);
+}
+
+bool RenderPrograms::usable(const ffglex::Shader& program) const
+{
+    return program.isCompiled() && !(queue_ && queue_->holds(program));
+}
+
+bool RenderPrograms::readyFor(const MaterialPreset& material) const
+{
+    const Variant* own = find(renderVariant(material));
+    return (own && usable(own->program)) || usable(general_);
 }
 
 void RenderPrograms::poll()
@@ -80,7 +120,19 @@ void RenderPrograms::markWarm(const ffglex::Shader& program)
 ffglex::Shader& RenderPrograms::programFor(const MaterialPreset& material)
 {
     Variant* own = find(renderVariant(material));
-    return own && own->program.isCompiled() ? own->program : general_;
+    if (own && (usable(own->program) || (own->program.isCompiled() && !usable(general_))))
+        return own->program;
+    return general_;
+}
+
+bool RenderPrograms::isWarm(const ffglex::Shader& program) const
+{
+    if (&program == &general_)
+        return generalWarm_;
+    for (const Variant& v : variants_)
+        if (&v.program == &program)
+            return v.warm;
+    return false;
 }
 
 const ffglex::Shader* RenderPrograms::variantProgram(RenderVariant key) const
@@ -107,8 +159,22 @@ RenderPrograms::Variant* RenderPrograms::find(RenderVariant key)
     return nullptr;
 }
 
+const RenderPrograms::Variant* RenderPrograms::find(RenderVariant key) const
+{
+    for (const Variant& v : variants_)
+        if (v.key == key)
+            return &v;
+    return nullptr;
+}
+
 void RenderPrograms::release()
 {
+    if (queue_) {
+        queue_->remove(general_);
+        for (Variant& v : variants_)
+            queue_->remove(v.program);
+        queue_ = nullptr;
+    }
     general_.release();
     generalWarm_ = false;
     for (Variant& v : variants_)

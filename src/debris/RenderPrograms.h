@@ -17,6 +17,7 @@
 
 #include "debris/DrawFormat.h"
 #include "debris/Materials.h"
+#include "gpu/BuildQueue.h"
 #include "gpu/Shader.h"
 
 namespace debris {
@@ -40,6 +41,17 @@ public:
     // them); false, holding nothing, when the general one fails.
     bool build(const std::string& vertex, const std::string& fragment);
     bool built() const { return general_.isCompiled(); }
+    // Or has `queue` build them, without waiting: `first`'s own program, then the general one, then
+    // the other variants. drawIn draws a linked program in (the owner's frame bindings). Until a
+    // program's job is done it draws nothing that it need not.
+    void queue(ffglex::BuildQueue& queue, const std::string& vertex, const std::string& fragment,
+               const MaterialPreset& first, const ffglex::BuildQueue::DrawIn& drawIn);
+    // Puts the material's own program (or the general one, once its own failed) first in the queue.
+    void prefer(const MaterialPreset& material);
+    // The material has a program that may draw without waiting for a build.
+    bool readyFor(const MaterialPreset& material) const;
+    // True once no program that draws a material can be had (the general one failed).
+    bool failed() const { return general_.state() == ffglex::BuildState::Failed; }
     // Settles the variants whose build the driver has finished. Context current, once a frame.
     void poll();
     // Drawn-in programs are those of `format`; a new format makes every program cold again.
@@ -50,6 +62,7 @@ public:
     void markWarm(const ffglex::Shader& program);
     // The program that draws `material`: its variant's own when it is ready, else the general one.
     ffglex::Shader& programFor(const MaterialPreset& material);
+    bool isWarm(const ffglex::Shader& program) const;
 
     void release();
 
@@ -67,12 +80,17 @@ private:
     };
     bool generalMayDraw() const;
     Variant* find(RenderVariant key);
+    const Variant* find(RenderVariant key) const;
+    // Linked and, with a queue, out of it.
+    bool usable(const ffglex::Shader& program) const;
+    void addVariants(const std::string& vertex, const std::string& fragment, bool request);
 
     ffglex::Shader general_;
     bool generalWarm_ = false;
     std::vector<Variant> variants_;
     DrawFormat format_;
     int drawnIn_ = 0;
+    ffglex::BuildQueue* queue_ = nullptr;
 };
 
 }  // namespace debris

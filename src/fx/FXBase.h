@@ -18,6 +18,7 @@
 #include "fx/RenderScale.h"
 #include "fx/TemporalPasses.h"
 #include "glsl/Embedded.h"
+#include "gpu/BuildQueue.h"
 #include "gpu/TargetPool.h"
 
 class FXBase : public ffglqs::Effect {
@@ -49,6 +50,11 @@ public:
     // The complete fragment text (SDK header included) of the program the last main pass drew, for
     // tests and benchmarks that look into it.
     const std::string& MainPassText() const { return mainPassText_; }
+    // True once every program the instance asked for is ready to draw without a stall (or failed):
+    // until then some frames may draw with a general program or do one program's build step.
+    bool ProgramsSettled() const { return buildQueue_.empty(); }
+    // The programs still to be built after initialise, one step a frame (tests, diagnostics).
+    const ffglex::BuildQueue& Builds() const { return buildQueue_; }
 
     // Extension hooks for effects, all empty here (an effect that overrides one need not call it).
     // Main pass: right before and after its draw, with its uniforms, textures and target bound.
@@ -110,20 +116,21 @@ private:
         std::string body;
         std::string mainText;  // composed, before the SDK's header
         std::vector<Part> parts;
-        size_t next = 0;  // the part a reload's next step works on
         ffglex::Shader* find(const char* what);
         void release();
     };
-    enum class StepResult { Working, Failed, Done };
     BodyPrograms composeBodyPrograms(const std::string& body) const;
     void composeTextsFrom(const std::string& body);
     bool buildBodyPrograms(BodyPrograms& programs, std::string& failure);
     std::string bodyFailure(const BodyPrograms::Part& part) const;
     void restartBodyReload();
-    // One step of a body reload a frame; true on the frame the new programs take over.
-    bool advanceBodyReload();
-    StepResult stepPendingBody();
-    void adoptPendingBody();
+    // A changed body file starts building its programs through the build queue, ahead of every
+    // other job (a newer text replaces one still building).
+    void lookAtBodyFile();
+    void preferPendingBody();
+    void dropPendingBody();
+    // Once the queue is done with a changed body's programs: true when they took over.
+    bool adoptBuiltBody();
 
     std::optional<BodyPrograms> pendingBody_;  // a changed body while its programs build
     std::string builtBody_;  // the body the programs that draw were built from
@@ -167,8 +174,6 @@ private:
         fx::FinishSet finishes;
         std::string text;  // complete, SDK header included
         ffglex::Shader program;
-        // Asked for again after a reload: built a step a frame, and drawn only once drawn in.
-        bool queued = false;
     };
     // What the main pass binds besides the SDK's uniforms.
     struct MainPassInputs {
@@ -179,12 +184,15 @@ private:
         bool inertiaPre = false;
         fx::FinishSet finishes;
     };
-    void requestSpecialisedPrograms();
     void queueSpecialisedPrograms();
-    void advanceSpecialisedPrograms();
-    // One draw of a pixel with the frame's textures bound, which is when some renderers finish a
-    // program for good (the host's viewport and framebuffer kept).
+    void rebuildSpecialisedPrograms();
+    void releaseSpecialisedPrograms();
+    // Draws a main program once into a pixel with the textures a frame binds (the host's viewport
+    // and framebuffer kept): renderers that finish a program at its first draw do it here.
     void drawIn(ffglex::Shader& program, const fx::FinishSet& finishes);
+    fx::FinishSet finishesFor(const FrameContext& frame) const;
+    // One frame's step of the builds, the specialised form of this frame's settings first.
+    void advanceBuilds(const FrameContext& frame);
     SpecialisedProgram* specialisedFor(const FrameContext& frame);
     std::string specialisedProgramText(const fx::FinishSet& finishes) const;
     void bindMainPassInputs(ffglex::Shader& program, const MainPassInputs& in);
@@ -211,9 +219,12 @@ private:
     ffglex::RenderTarget noMotionHistory_;
     fx::FinishSet composedFinishes_;  // what the composed program carries
     std::string composedText_;       // its complete text, SDK header included
-    std::vector<SpecialisedProgram> specialised_;
-    fx::FinishSet wantedFinishes_;       // what the last main pass asked for
-    ffglex::RenderTarget drawInPixel_;   // made on first need
+    std::vector<SpecialisedProgram> specialised_;  // never reallocated while queued
+    // What is built after initialise (specialised forms, debris programs), and the pixel programs
+    // are drawn in at.
+    ffglex::BuildQueue buildQueue_;
+    ffglex::RenderTarget drawInPixel_;
+    bool firstFrame_ = true;
     std::vector<std::string> zeroable_;  // parameters SpecialiseAtZero named
     std::string mainPassText_;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "fx/FXBase.h"
 #include "fx/MainVariants.h"
@@ -109,85 +110,54 @@ FFResult FXBase::Init()
     noMotionHistory_.clear();
     composedText_ = BuildFragmentText(GetFragmentShader());
     mainPassText_ = composedText_;
-    // The field targets exist from here on, so that the specialised programs can be readied with
-    // the textures a frame binds.
+    // The field targets exist from here on, so that programs can be drawn in with the textures a
+    // frame binds. Only what the first frame draws is built here: the composed program's
+    // specialised forms are built while frames are drawn (advanceBuilds). (Drawing the composed
+    // program in here would not spare the first frame: llvmpipe builds its code again for the
+    // frame's own textures.)
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     fields_.ensureTargets(fields::fieldSizeFor(currentViewport.width, currentViewport.height), config);
     fields_.warmUpFullResolution(zeroTexture_, quad);
-    requestSpecialisedPrograms();
+    if (!drawInPixel_.create(1, 1, GL_RGBA8))
+        return FF_FAIL;
+    debris_.useBuildQueue(buildQueue_, quad);
+    queueSpecialisedPrograms();
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     restartBodyReload();
     return FF_SUCCESS;
 }
 
-// Every specialised form of the main program is asked for here, where waiting is accepted. Where
-// the driver compiles in parallel they build while the composed program draws the first frames;
-// where it is done already, each gets one draw of a pixel with the frame's textures bound, which
-// is when some renderers finish a program for good.
-void FXBase::requestSpecialisedPrograms()
-{
-    for (const fx::FinishSet& finishes : fx::specialisedSets(composedFinishes_, static_cast<int>(zeroable_.size()))) {
-        specialised_.emplace_back();
-        SpecialisedProgram& s = specialised_.back();
-        s.finishes = finishes;
-        s.text = specialisedProgramText(finishes);
-        if (s.program.request(glsl::effect_vs, s.text))
-            s.program.poll();
-    }
-    for (SpecialisedProgram& s : specialised_)
-        if (s.program.state() == ffglex::BuildState::Ready)
-            drawIn(s.program, s.finishes);
-    drawInPixel_.release();
-}
-
-// After the composed text changed: its specialised forms are asked for again from the new text,
-// to be built a step a frame (advanceSpecialisedPrograms).
+// Every specialised form of the main program, in the queue's order: the form a frame needs is
+// moved to the front as it is needed (advanceBuilds).
 void FXBase::queueSpecialisedPrograms()
 {
-    for (SpecialisedProgram& s : specialised_) {
-        s.program.release();
-        s.text = specialisedProgramText(s.finishes);
-        s.queued = true;
-    }
+    const std::vector<fx::FinishSet> sets = fx::specialisedSets(composedFinishes_, static_cast<int>(zeroable_.size()));
+    specialised_.reserve(sets.size());
+    for (const fx::FinishSet& finishes : sets)
+        specialised_.push_back({finishes, specialisedProgramText(finishes), {}});
+    for (SpecialisedProgram& s : specialised_)
+        buildQueue_.add(s.program, glsl::effect_vs, s.text, [this, &s](ffglex::Shader& program) {
+            drawIn(program, s.finishes);
+            return true;
+        });
 }
 
-// One step a frame at most, never more than one program's compile and link or one draw: draw in
-// a form that is built, else start the next, the one the last frame wanted first. A form still
-// building after its start is on the driver's threads: then the others start at once too.
-void FXBase::advanceSpecialisedPrograms()
+void FXBase::releaseSpecialisedPrograms()
 {
-    SpecialisedProgram* next = nullptr;
-    bool queued = false;
     for (SpecialisedProgram& s : specialised_) {
-        if (!s.queued)
-            continue;
-        queued = true;
-        const ffglex::BuildState state = s.program.state() == ffglex::BuildState::Building ? s.program.poll()
-                                                                                           : s.program.state();
-        if (state == ffglex::BuildState::Ready) {
-            drawIn(s.program, s.finishes);
-            s.queued = false;
-            return;
-        }
-        if (state == ffglex::BuildState::Failed)
-            s.queued = false;  // the composed program draws its settings
-        else if (state == ffglex::BuildState::Empty && (!next || s.finishes == wantedFinishes_))
-            next = &s;
+        buildQueue_.remove(s.program);
+        s.program.release();
     }
-    if (!queued && drawInPixel_.framebuffer())
-        drawInPixel_.release();  // nothing left to draw in until the next reload
-    if (!next)
-        return;
-    if (!next->program.request(glsl::effect_vs, next->text)) {
-        next->queued = false;
-        return;
-    }
-    if (next->program.poll() != ffglex::BuildState::Building)
-        return;
-    for (SpecialisedProgram& s : specialised_)
-        if (s.queued && s.program.state() == ffglex::BuildState::Empty && !s.program.request(glsl::effect_vs, s.text))
-            s.queued = false;
+    specialised_.clear();
+}
+
+// After the composed text changed: its specialised forms are built again from the new text, in
+// the frames that follow.
+void FXBase::rebuildSpecialisedPrograms()
+{
+    releaseSpecialisedPrograms();
+    queueSpecialisedPrograms();
 }
 
 std::string FXBase::specialisedProgramText(const fx::FinishSet& finishes) const
@@ -201,8 +171,6 @@ std::string FXBase::specialisedProgramText(const fx::FinishSet& finishes) const
 
 void FXBase::drawIn(ffglex::Shader& program, const fx::FinishSet& finishes)
 {
-    if (!drawInPixel_.framebuffer() && !drawInPixel_.create(1, 1, GL_RGBA8))
-        return;
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
     {
@@ -222,9 +190,7 @@ void FXBase::drawIn(ffglex::Shader& program, const fx::FinishSet& finishes)
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
-// The specialised program for this frame's finishes once it is built, else null: the composed
-// program draws meanwhile.
-FXBase::SpecialisedProgram* FXBase::specialisedFor(const FrameContext& frame)
+fx::FinishSet FXBase::finishesFor(const FrameContext& frame) const
 {
     fx::FinishControls controls;
     controls.studio3D = valueOr(framework_.studio3D, 0.0f);
@@ -237,27 +203,41 @@ FXBase::SpecialisedProgram* FXBase::specialisedFor(const FrameContext& frame)
         if (parameter && parameter->GetValue() == 0.0f)
             controls.zeroNow |= 1u << i;
     }
-    const fx::FinishSet wanted = fx::finishesForFrame(composedFinishes_, controls);
-    wantedFinishes_ = wanted;
-    for (SpecialisedProgram& s : specialised_) {
-        if (s.finishes != wanted || s.queued)
-            continue;
-        if (s.program.state() == ffglex::BuildState::Building)
-            s.program.poll();  // never waits: only a driver that compiles in parallel leaves one building
-        return s.program.state() == ffglex::BuildState::Ready ? &s : nullptr;
-    }
+    return fx::finishesForFrame(composedFinishes_, controls);
+}
+
+// The first frame after initialise builds the code of every program it draws already: the queue
+// waits for the next.
+void FXBase::advanceBuilds(const FrameContext& frame)
+{
+    if (std::exchange(firstFrame_, false))
+        return;
+    const fx::FinishSet wanted = finishesFor(frame);
+    for (const SpecialisedProgram& s : specialised_)
+        if (s.finishes == wanted)
+            buildQueue_.prefer(s.program);
+    preferPendingBody();
+    buildQueue_.step();
+}
+
+// The specialised program for this frame's finishes once it is built, else null: the composed
+// program draws meanwhile.
+FXBase::SpecialisedProgram* FXBase::specialisedFor(const FrameContext& frame)
+{
+    const fx::FinishSet wanted = finishesFor(frame);
+    for (SpecialisedProgram& s : specialised_)
+        if (s.finishes == wanted)
+            return s.program.state() == ffglex::BuildState::Ready && !buildQueue_.holds(s.program) ? &s : nullptr;
     return nullptr;
 }
 
 void FXBase::Clean()
 {
-    if (pendingBody_)
-        pendingBody_->release();
-    pendingBody_.reset();
+    dropPendingBody();
+    releaseSpecialisedPrograms();
+    buildQueue_.clear();
     drawInPixel_.release();
-    for (SpecialisedProgram& s : specialised_)
-        s.program.release();
-    specialised_.clear();
+    firstFrame_ = true;
     inputGuard_.release();
     fields_.release();
     temporal_.release();
@@ -333,10 +313,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     // another context's), fails the frame before anything is bound.
     if (!plausibleInput(hostInput))
         return FF_FAIL;
-    if (advanceBodyReload()) {  // the new main program needs the uniforms the SDK set on the old one
-        glUseProgram(shader.program());
-        SendUniforms(shader);
-    }
+    lookAtBodyFile();
 
     const fields::StageConfig config = stageConfig();
     if (!fields_.ensureTargets(fields::fieldSizeFor(currentViewport.width, currentViewport.height), config))
@@ -357,6 +334,11 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     frame.renderScale = fx::renderScaleFactor(valueOr(framework_.renderScale, 0.0f), vw, vh);
     frame.scaled = fx::scaledSize(vw, vh, frame.renderScale);
     frame.inertiaPre = fx::inertiaPreFilter(genericInertia_, frame.scaled);
+    advanceBuilds(frame);
+    if (adoptBuiltBody()) {  // the new main program needs the uniforms the SDK set on the old one
+        glUseProgram(shader.program());
+        SendUniforms(shader);
+    }
 
     fields_.run(frameInputs(input, frame), config, frame.inertiaPre, quad);
     frame.restoreViewport();

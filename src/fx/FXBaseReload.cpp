@@ -1,9 +1,10 @@
 // Reloading the effect body while the effect runs (FX_SHADER_DIR, see BodyReload.h). The file's
-// body draws from GL initialise on when it builds there. A body that changes later is built while
-// the last good programs keep drawing, a step a frame (see stepPendingBody), and takes over only
+// body draws from GL initialise on when it builds there. A body that changes later is built
+// through the instance's build queue, ahead of every other job, so that no frame does more than
+// one program's compile or draw-in while the last good programs keep drawing; it takes over only
 // once its main, state and pre-pass programs all built; otherwise the compiler's messages, with
-// the lines of the body's file, go to the host's log. The main program's specialised forms then
-// follow, a step a frame, while the composed program draws every setting.
+// the lines of the body's file, go to the host's log. The main program's specialised forms are
+// then queued again from the new text, while the composed program draws every setting.
 #include "ffgl/Dispatch.h"
 #include "fx/BodyLines.h"
 #include "fx/FXBase.h"
@@ -104,85 +105,67 @@ void FXBase::restartBodyReload()
         bodyReload_.restart(builtBody_);
 }
 
-// A look at the file (at most every BodyReload::kLookInterval) starts a reload, and a newer text
-// replaces one still building; otherwise the reload in progress takes its step, or the
-// specialised forms do.
-bool FXBase::advanceBodyReload()
+// At most every BodyReload::kLookInterval. The main program is drawn in as a frame would draw it,
+// on a pixel: renderers that finish a program at its first draw (llvmpipe) do it there.
+void FXBase::lookAtBodyFile()
 {
     if (!bodyReload_.on())
-        return false;
-    if (std::optional<std::string> body = bodyReload_.changedText(platform::monotonicSeconds())) {
-        if (pendingBody_)
-            pendingBody_->release();
-        pendingBody_ = composeBodyPrograms(*body);
+        return;
+    std::optional<std::string> body = bodyReload_.changedText(platform::monotonicSeconds());
+    if (!body)
+        return;
+    dropPendingBody();
+    pendingBody_ = composeBodyPrograms(*body);
+    for (BodyPrograms::Part& part : pendingBody_->parts) {
+        ffglex::BuildQueue::DrawIn drawInMain;
+        if (part.what == kMainProgram)
+            drawInMain = [this](ffglex::Shader& program) {
+                drawIn(program, composedFinishes_);
+                return true;
+            };
+        buildQueue_.add(part.program, glsl::effect_vs, part.text, std::move(drawInMain));
     }
-    if (!pendingBody_) {
-        advanceSpecialisedPrograms();
-        return false;
-    }
-    const StepResult step = stepPendingBody();
-    if (step == StepResult::Working)
-        return false;
-    if (step == StepResult::Done)
-        adoptPendingBody();
+}
+
+// The main program first, then the state and pre-pass programs.
+void FXBase::preferPendingBody()
+{
+    if (!pendingBody_)
+        return;
+    for (auto part = pendingBody_->parts.rbegin(); part != pendingBody_->parts.rend(); ++part)
+        buildQueue_.prefer(part->program);
+}
+
+void FXBase::dropPendingBody()
+{
+    if (!pendingBody_)
+        return;
+    for (BodyPrograms::Part& part : pendingBody_->parts)
+        buildQueue_.remove(part.program);
     pendingBody_->release();
     pendingBody_.reset();
-    return step == StepResult::Done;
 }
 
-// Each step costs at most one program's compile and link, or one draw of the new main program on
-// a pixel (on renderers that finish a program at its first draw that draw costs more than the
-// compile): a part is requested in one frame, and settled and drawn in at the next; the frame that
-// settles the last part already draws with the new programs. Where the driver compiles on threads
-// of its own (a program still building when the call returned) every part is started at once and
-// polled until it is done. (Drivers may offer GL_KHR_parallel_shader_compile and still compile on
-// the calling thread, as llvmpipe does: what counts is whether the call returned early.)
-FXBase::StepResult FXBase::stepPendingBody()
+// The new programs take over; the specialised forms of the old text go, and are built again from
+// the new one.
+bool FXBase::adoptBuiltBody()
 {
+    if (!pendingBody_)
+        return false;
     BodyPrograms& pending = *pendingBody_;
-    while (pending.next < pending.parts.size()) {
-        BodyPrograms::Part& part = pending.parts[pending.next];
-        switch (part.program.state()) {
-        case ffglex::BuildState::Empty:
-            if (!part.program.request(glsl::effect_vs, part.text)) {
-                ffgl::logToHost((bodyReload_.path() + " could not be built: GL made no program.").c_str());
-                return StepResult::Failed;
-            }
-            // Still building once the call returned: the driver's threads do the work, so the
-            // other parts can start too. Otherwise the compile was done here, and is this step.
-            if (part.program.poll() == ffglex::BuildState::Building)
-                for (BodyPrograms::Part& other : pending.parts)
-                    if (other.program.state() == ffglex::BuildState::Empty)
-                        other.program.request(glsl::effect_vs, other.text);
-            return StepResult::Working;
-        case ffglex::BuildState::Building:
-            if (part.program.poll() == ffglex::BuildState::Building)
-                return StepResult::Working;
+    for (const BodyPrograms::Part& part : pending.parts) {
+        if (buildQueue_.holds(part.program) || part.program.state() == ffglex::BuildState::Ready)
             continue;
-        case ffglex::BuildState::Failed: {
-            const std::string message = bodyReload_.path() + " does not compile; the last good programs keep drawing.\n" +
-                                        bodyFailure(part);
-            ffgl::logToHost(message.c_str());
-            return StepResult::Failed;
-        }
-        case ffglex::BuildState::Ready:
-            ++pending.next;
-            if (part.what == kMainProgram) {
-                drawIn(part.program, composedFinishes_);
-                if (pending.next < pending.parts.size())
-                    return StepResult::Working;
-            }
-            continue;
-        }
+        const std::string why = part.program.state() == ffglex::BuildState::Failed
+                                    ? " does not compile; the last good programs keep drawing.\n" + bodyFailure(part)
+                                    : " could not be built (GL made no program); the last good programs keep drawing.";
+        ffgl::logToHost((bodyReload_.path() + why).c_str());
+        dropPendingBody();
+        return false;
     }
-    return StepResult::Done;
-}
-
-// The new programs take over; the specialised forms of the old text go, and come back a step a
-// frame from the new one.
-void FXBase::adoptPendingBody()
-{
-    BodyPrograms& pending = *pendingBody_;
+    for (const BodyPrograms::Part& part : pending.parts)
+        if (buildQueue_.holds(part.program))
+            return false;
     shader.release();
     shader = std::move(*pending.find(kMainProgram));
     SetFragmentShader(pending.mainText);
@@ -193,6 +176,8 @@ void FXBase::adoptPendingBody()
     ffglex::Shader* state = pending.find(kStateProgram);
     ffglex::Shader* pre = pending.find(kPrePassProgram);
     temporal_.replacePrograms(std::move(state ? *state : none), std::move(pre ? *pre : none));
-    queueSpecialisedPrograms();
+    dropPendingBody();
+    rebuildSpecialisedPrograms();
     ffgl::logToHost(("reloaded " + bodyReload_.path()).c_str());
+    return true;
 }

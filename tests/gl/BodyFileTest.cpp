@@ -136,6 +136,9 @@ TEST_F(BodyFile, AChangedBodyTakesOverWithoutAWaitAndItsSpecialisedFormFollows)
     FileBodyEffect effect(flatBody(kRed));
     ASSERT_TRUE(init(effect));
     ASSERT_EQ(frame(effect), kGreenPixel);
+    for (int i = 0; i < 64 && !effect.ProgramsSettled(); ++i)  // the specialised forms, a step a frame
+        frame(effect);
+    ASSERT_EQ(frame(effect), kGreenPixel);
     const std::string greenForm = effect.MainPassText();
     std::string blueForm = greenForm;
     blueForm.replace(blueForm.find(kGreen), std::string(kGreen).size(), kBlue);

@@ -55,6 +55,14 @@ protected:
         EXPECT_EQ(processInto(effect, input_, target_), ffgl::FF_SUCCESS);
         return target_.read();
     }
+    // Debris arrives once its programs are built, a step a frame: frames until it has run once;
+    // false if that takes more than `most`.
+    bool untilDebrisRuns(DebrisEffect& effect, int most = 80)
+    {
+        for (int i = 0; i < most && effect.block().clock().frames() == 0; ++i)
+            frame(effect);
+        return effect.block().clock().frames() > 0;
+    }
     void end(DebrisEffect& effect)
     {
         effect.DeInitGL();
@@ -114,7 +122,7 @@ TEST_F(DebrisPipeline, PiecesStayFrozenWhileDebrisIsOffAndResumeAfterwards)
     effect.set("Material", kDigital);
     effect.set("Debris", 1.0f);
     begin(effect);
-    frame(effect);
+    ASSERT_TRUE(untilDebrisRuns(effect));
     debristest::Pieces pieces(debris::kPieces);
     pieces[5].px = pieces[5].py = 0.5f;
     pieces[5].vx = 0.3f;
@@ -150,7 +158,9 @@ TEST_F(DebrisPipeline, SteadyFramesWithDebrisMakeNoGLObjects)
     effect.set("Debris", 1.0f);
     effect.set("Render_Scale", kHalfScale);
     begin(effect);
-    frame(effect);
+    ASSERT_TRUE(untilDebrisRuns(effect));
+    while (!effect.ProgramsSettled())
+        frame(effect);
     frame(effect);
     const ffglex::GLObjectCounts settled = ffglex::liveGLObjects();
     const size_t pooled = ffglex::TargetPool::size();
@@ -178,11 +188,44 @@ TEST_F(DebrisPipeline, ADebrisProgramThatDoesNotCompileLeavesTheEffectRenderingW
     broken.set("Debris", 1.0f);
     begin(broken);
     testing::internal::CaptureStdout();
+    for (int i = 0; i < 40 && !broken.block().compileFailed(); ++i)
+        EXPECT_EQ(frame(broken), expected);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(frame(broken), expected);
     testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(broken.block().compileFailed());
     EXPECT_EQ(log.lines().size(), 1u) << "one line for the host";
     end(broken);
+}
+
+// A material whose own render program fails is drawn by the general program, which is built and
+// drawn in before that material's first debris frame could wait for it; no frame on the way takes
+// more than one program's step.
+TEST_F(DebrisPipeline, TheGeneralProgramIsDrawnInByTheFirstDebrisFrameOfAMaterialWhoseOwnFailed)
+{
+    DebrisEffect effect;
+    const std::string render = effect.block().texts.render;
+    const size_t afterVersion = render.find('\n') + 1;
+    effect.block().texts.render = render.substr(0, afterVersion) +
+                                  "#if defined(FX_DEBRIS_SHAPE) && FX_DEBRIS_SHAPE == 4\nnot a shader\n#endif\n" +
+                                  render.substr(afterVersion);
+    effect.set("Material", kGasFire);
+    effect.set("Debris", 1.0f);
+    begin(effect);
+    testing::internal::CaptureStdout();
+    const debris::RenderPrograms& programs = effect.block().renderPrograms();
+    for (int i = 0; i < 80 && effect.block().clock().frames() == 0; ++i) {
+        frame(effect);
+        if (!effect.Builds().parallel())
+            EXPECT_LE(effect.Builds().stepsThisFrame(), 1);
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_GT(effect.block().clock().frames(), 0u) << "debris never ran";
+    const debris::MaterialPreset& gasFire = debris::preset(5);
+    EXPECT_EQ(&effect.block().renderPrograms().programFor(gasFire), &programs.general());
+    EXPECT_TRUE(programs.isWarm(programs.general())) << "the first debris frame waited for the general program";
+    EXPECT_FALSE(effect.block().compileFailed());
+    end(effect);
 }
 
 // Every debris frame hands the host's GL state back as the FFGL contract fixes it: its framebuffers

@@ -517,6 +517,29 @@ TEST_F(DebrisRender, TheGeneralProgramDrawsAMaterialUntilItsOwnProgramIsReady)
     programs.release();
 }
 
+// While one material's own program has failed, the first debris frame draws the general program in
+// with the others, so that the first frame of that material waits for no program.
+TEST_F(DebrisRender, TheFirstFrameDrawsInTheGeneralProgramWhileAMaterialsOwnFailed)
+{
+    const std::string render = block_.texts.render;
+    const size_t afterVersion = render.find('\n') + 1;
+    block_.texts.render = render.substr(0, afterVersion) +
+                          "#if defined(FX_DEBRIS_SHAPE) && FX_DEBRIS_SHAPE == 4\nnot a shader\n#endif\n" +
+                          render.substr(afterVersion);
+    testing::internal::CaptureStdout();
+    start(kDigital);
+    testing::internal::GetCapturedStdout();
+    paintBody({0.45f, 0.5f, 0.2f, 1.5f, 0.6f});
+    const debris::RenderPrograms& programs = block_.renderPrograms();
+    stepAndRender();
+    EXPECT_TRUE(programs.isWarm(programs.general()));
+    EXPECT_EQ(programs.drawnIn(), 9) << "eight shapes of their own and the general program";
+    setMaterial(kGasFire);
+    stepAndRender();
+    EXPECT_EQ(&block_.renderPrograms().programFor(debris::preset(kGasFire)), &programs.general());
+    EXPECT_EQ(programs.drawnIn(), 9) << "Gas Fire's first frame drew nothing in";
+}
+
 // A material's own render program that does not compile leaves the material to the general
 // program, without a word to the host; only a general program that does not compile turns debris
 // off, once, whatever the material.
