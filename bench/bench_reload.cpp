@@ -1,8 +1,9 @@
 // bench_reload: what an author sees when they save ZedoDovo's body while it runs with FX_SHADER_DIR,
 // driven through plugMain as a live window drives it (frames back to back, each read back). For
 // each save: the time from the save to the first frame that shows the new body, the frames drawn
-// meanwhile (none means the host's output stood still until the new programs were ready) and the
-// longest of them in steady frames of the same size. Mesa's shader cache is off, as on a machine
+// meanwhile (none means the host's output stood still until the new programs were ready), and each
+// frame's time up to and including that first new one, in steady frames of the same size (where
+// a frame waited for the compile, it shows there). Mesa's shader cache is off, as on a machine
 // that never built the new text. Figures, no verdicts.
 //
 // Each save changes what the body draws into a 4 x 4 corner to a new mark (the rest of the body as
@@ -43,6 +44,9 @@ constexpr const char* kBodyFile = "zedodovo_body.glsl";
 constexpr const char* kBodyEnd = "    fragColor = finishFrom(col, al, uv0, s4);\n";
 constexpr int kSaves = 3;
 constexpr int kSteadyFrames = 10;
+// Frames before the steady ones are timed, and between saves: the instance builds its specialised
+// forms a step a frame after it starts and after each new picture.
+constexpr int kSettleFrames = 50;
 constexpr double kGiveUpSeconds = 60.0;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -103,7 +107,7 @@ struct SaveFigures {
     bool ok = false;
     double toPictureMs = 0;
     int framesMeanwhile = 0;
-    double longestFrameMs = 0;
+    std::vector<double> frameMs;  // from the save to the first new picture, that one included
 };
 
 SaveFigures measureSave(host::PluginInstance& instance, const fs::path& folder, const std::string& body, int mark,
@@ -116,13 +120,13 @@ SaveFigures measureSave(host::PluginInstance& instance, const fs::path& folder, 
         const Frame frame = drawFrame(instance, frameIndex++);
         if (frame.mark < 0)
             return figures;
+        figures.frameMs.push_back(frame.ms);
         if (frame.mark == mark) {
             figures.ok = true;
             figures.toPictureMs = secondsSince(saved) * 1000.0;
             return figures;
         }
         ++figures.framesMeanwhile;
-        figures.longestFrameMs = std::max(figures.longestFrameMs, frame.ms);
     }
     return figures;
 }
@@ -143,9 +147,9 @@ void runSize(host::PluginLibrary& plugin, const fs::path& folder, const std::str
     }
     int frameIndex = 0;
     std::vector<double> steady;
-    for (int i = 0; i < 3 * kSteadyFrames; ++i) {
+    for (int i = 0; i < kSettleFrames + kSteadyFrames; ++i) {
         const Frame frame = drawFrame(*instance, frameIndex++);
-        if (i >= 2 * kSteadyFrames)
+        if (i >= kSettleFrames)
             steady.push_back(frame.ms);
     }
     const double steadyMs = bench::median(steady);
@@ -153,24 +157,28 @@ void runSize(host::PluginLibrary& plugin, const fs::path& folder, const std::str
     for (int i = 0; i < kSaves; ++i) {
         // The looks at the file are spread over time; a save lands anywhere between two.
         std::this_thread::sleep_for(std::chrono::milliseconds(300 + 70 * i));
-        for (int k = 0; k < kSteadyFrames; ++k)  // the specialised forms of the last save settle
+        for (int k = 0; k < kSettleFrames; ++k)  // the specialised forms of the last save settle
             drawFrame(*instance, frameIndex++);
         const SaveFigures f = measureSave(*instance, folder, body, ++mark, frameIndex);
         if (!f.ok) {
             std::printf("%-10s  save %d: the new picture never came\n", label.c_str(), i + 1);
             continue;
         }
-        std::printf("%-10s  save %d: %6.0f ms to the new picture, %3d frames drawn meanwhile, longest %6.0f ms "
-                    "(%.1f steady frames)\n",
-                    label.c_str(), i + 1, f.toPictureMs, f.framesMeanwhile, f.longestFrameMs,
-                    f.longestFrameMs / std::max(steadyMs, 1e-3));
+        std::string frames;
+        for (const double ms : f.frameMs) {
+            char one[32];
+            std::snprintf(one, sizeof one, " %.1f", ms / std::max(steadyMs, 1e-3));
+            frames += one;
+        }
+        std::printf("%-10s  save %d: %6.0f ms to the new picture, %2d frames drawn meanwhile; frames (steady):%s\n",
+                    label.c_str(), i + 1, f.toPictureMs, f.framesMeanwhile, frames.c_str());
     }
-    // The specialised forms after the last save: frames until every one is built, at most.
+    // The specialised forms after the last save, built a step a frame.
     double settleLongest = 0;
-    for (int k = 0; k < 40; ++k)
+    for (int k = 0; k < kSettleFrames; ++k)
         settleLongest = std::max(settleLongest, drawFrame(*instance, frameIndex++).ms);
-    std::printf("%-10s  the 40 frames after the last new picture: longest %.0f ms (%.1f steady frames)\n",
-                label.c_str(), settleLongest, settleLongest / std::max(steadyMs, 1e-3));
+    std::printf("%-10s  the %d frames after the last new picture: longest %.0f ms (%.1f steady frames)\n",
+                label.c_str(), kSettleFrames, settleLongest, settleLongest / std::max(steadyMs, 1e-3));
     instance->release();
 }
 
