@@ -15,10 +15,7 @@ namespace {
 
 constexpr int kFirstFrames = 20;
 constexpr int kSteadyFrames = 15;
-constexpr int kMostSettlingFrames = 600;
 constexpr float kDigital = 11.0f, kGasFire = 7.0f;
-
-bool programsSettled(const DirectInstance& instance) { return instance.effect().ProgramsSettled(); }
 
 bool cacheOff()
 {
@@ -40,16 +37,11 @@ FirstFrames timeFrames(DirectInstance& instance, const FFGLTextureStruct& input,
     return frames;
 }
 
-// Frames until every program the instance asked for is ready; the count, or -1 when it never is.
 int settle(DirectInstance& instance, const FFGLTextureStruct& input, int& next)
 {
-    for (int frames = 0; frames < kMostSettlingFrames; ++frames) {
-        if (programsSettled(instance))
-            return frames;
-        if (!instance.frame(next++, input))
-            return -1;
-    }
-    return -1;
+    const int frames = instance.settle(next, input);
+    next += frames > 0 ? frames : 0;
+    return frames;
 }
 
 double steadyFrameMs(DirectInstance& instance, const FFGLTextureStruct& input, int& next)

@@ -1,5 +1,6 @@
 #include "DebrisRows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -111,22 +112,26 @@ WholeFrames timeWholeFrames(CopyPass& copy, const FrameCounts& counts, const Sho
     WholeFrames result;
     const Size size{copy.input().width(), copy.input().height()};
     DirectInstance plain, debrisOn;
-    if (makeInstance(plain, size, nullptr) && makeInstance(debrisOn, size, &shower)) {
-        const FFGLTextureStruct input = textureRecord(copy.input());
+    const FFGLTextureStruct input = textureRecord(copy.input());
+    // Timed once every program is built, so that both draw as in a show.
+    const int settled = makeInstance(plain, size, nullptr) && makeInstance(debrisOn, size, &shower)
+                            ? std::max(plain.settle(0, input), debrisOn.settle(0, input))
+                            : -1;
+    if (settled >= 0 && plain.effect().ProgramsSettled() && debrisOn.effect().ProgramsSettled()) {
         std::vector<double> plainMs, debrisMs, copyMs, plainRatios, debrisRatios, added;
         bool ok = true;
-        for (int frame = 0; ok && frame < counts.warmup + counts.timed; ++frame) {
-            if (frame > 0)
+        for (int frame = settled; ok && frame < settled + counts.warmup + counts.timed; ++frame) {
+            if (frame > settled)
                 setUpPieces(debrisOn.effect().Debris(), shower);
             const double p = timeOnce([&] { ok = plain.frame(frame, input); });
             const double c1 = timeOnce([&] { copy.drawFrame(); });
             const double d = timeOnce([&] { ok = ok && debrisOn.frame(frame, input); });
             const double c2 = timeOnce([&] { copy.drawFrame(); });
-            if (frame == 0) {
+            if (frame == settled) {
                 result.without.firstMs = p;
                 result.with.firstMs = d;
             }
-            if (frame < counts.warmup)
+            if (frame < settled + counts.warmup)
                 continue;
             plainMs.push_back(p);
             debrisMs.push_back(d);
@@ -147,14 +152,14 @@ WholeFrames timeWholeFrames(CopyPass& copy, const FrameCounts& counts, const Sho
     return result;
 }
 
-// A VJ turning Material through all ten during a show: a fresh instance's first debris frame, then
-// a new material every few frames, twice round, each with its 96 live pieces. With the shader cache
-// off (as on a machine that never ran the plugin), the first debris frame makes and draws in every
-// program; no later frame should wait for one. Each frame is followed by a copy frame, and frames
+// A VJ turning Material through all ten during a show: a fresh instance's debris programs built
+// (frames while debris waits for them: the arrival rows time those), then a new material every few
+// frames, twice round, each with its 96 live pieces. With the shader cache off (as on a machine
+// that never ran the plugin) no frame of the cycle should wait for a program. Each frame is followed by a copy frame, and frames
 // are compared in copy passes, so that a moment of load from elsewhere does not pass for a stall.
 struct MaterialCycle {
     bool ok = false;
-    double firstMs = 0;
+    int settlingFrames = 0;  // frames until every debris program was built
     double medianMs = 0, medianCopies = 0;
     double worstMs = 0, worstCopies = 0;
     const char* worstMaterial = "";
@@ -171,8 +176,9 @@ MaterialCycle timeMaterialCycle(CopyPass& copy)
     DirectInstance instance;
     if (makeInstance(instance, size, &kShowers[0])) {
         const FFGLTextureStruct input = textureRecord(copy.input());
-        bool ok = true;
-        result.firstMs = timeOnce([&] { ok = instance.frame(0, input); });
+        const int settled = instance.settle(0, input);
+        bool ok = settled >= 0;
+        result.settlingFrames = settled;
         std::vector<double> ms, copies;
         const int frames = kCycles * debris::kPresetCount * kFramesPerMaterial;
         for (int f = 0; ok && f < frames; ++f) {
@@ -181,7 +187,7 @@ MaterialCycle timeMaterialCycle(CopyPass& copy)
             if (change)
                 ok = instance.setParam("Material", shower.materialOption);
             setUpPieces(instance.effect().Debris(), shower);
-            ms.push_back(timeOnce([&] { ok = ok && instance.frame(f + 1, input); }));
+            ms.push_back(timeOnce([&] { ok = ok && instance.frame(settled + f, input); }));
             copies.push_back(ms.back() / timeOnce([&] { copy.drawFrame(); }));
             if (copies.back() > result.worstCopies) {
                 result.worstMs = ms.back();
@@ -282,9 +288,9 @@ void runDebrisRows(const Size& size, CopyPass& copy, const FrameCounts& counts)
     // First, while this process has made no debris program yet.
     const MaterialCycle cycle = timeMaterialCycle(copy);
     if (cycle.ok) {
-        std::printf("%-11s %-22s first debris frame %.1f ms (%s); then median %.1f ms (%.1f copy passes), "
+        std::printf("%-11s %-22s programs built over %d frames (%s); then median %.1f ms (%.1f copy passes), "
                     "worst %.1f ms (%.1f copy passes, %s, %s) = %.2fx the median\n",
-                    sizeText.c_str(), "Material cycling", cycle.firstMs,
+                    sizeText.c_str(), "Material cycling", cycle.settlingFrames,
                     shaderCacheOff() ? "shader cache off" : "shader cache on: first uses may be cached", cycle.medianMs,
                     cycle.medianCopies, cycle.worstMs, cycle.worstCopies, cycle.worstMaterial,
                     cycle.worstOnChange ? "its first frame" : "a later frame", cycle.worstCopies / cycle.medianCopies);

@@ -42,6 +42,17 @@ bool DirectInstance::frame(int index, const FFGLTextureStruct& input)
     return ok;
 }
 
+int DirectInstance::settle(int index, const FFGLTextureStruct& input, int most)
+{
+    for (int frames = 0; frames <= most; ++frames) {
+        if (effect().ProgramsSettled())
+            return frames;
+        if (!frame(index + frames, input))
+            return -1;
+    }
+    return -1;
+}
+
 void DirectInstance::release()
 {
     if (handle_)

@@ -19,6 +19,10 @@ public:
     bool setParam(const std::string& name, float value);
     // One host frame: clock, process into the host framebuffer, one pixel read back.
     bool frame(int index, const FFGLTextureStruct& input);
+    // Frames from `index` on until every program the instance asked for is built (a timed frame
+    // then draws what the settings draw in a show, not a general program meanwhile); the frames
+    // it took, or -1 when a frame failed or it took more than `most`.
+    int settle(int index, const FFGLTextureStruct& input, int most = 600);
     const FXBase& effect() const { return *static_cast<const FXBase*>(static_cast<CFFGLPlugin*>(handle_)); }
     void release();
 

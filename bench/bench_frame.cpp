@@ -14,6 +14,7 @@
 #include "BenchSetup.h"
 #include "BenchTiming.h"
 #include "CopyPass.h"
+#include "fx/FXBase.h"
 #include "DebrisRows.h"
 #include "os/Environment.h"
 #include "plugin/FFGLCall.h"
@@ -104,22 +105,37 @@ bool applySettings(host::PluginInstance& instance, const Scenario& scenario, std
     return true;
 }
 
-// One host frame: clock, process (17) into the host framebuffer, one pixel read back; a copy frame
-// after each.
-bench::PairedTiming timePluginFrames(host::PluginInstance& instance, bench::CopyPass& copy,
-                                     const bench::FrameCounts& counts)
+// The libraries built alongside are FXBase effects compiled from the headers this benchmark is
+// compiled from, so the instance behind their handle can be asked whether every program it asked for
+// is built. A library named on the command line may be anything: its rows only warm up.
+bool programsSettled(const host::PluginInstance& instance)
 {
-    const auto hostFrame = [&instance](int frame) {
-        if (!instance.setTime(frame * bench::kHostFrameStep) || !instance.process())
+    return static_cast<const FXBase*>(static_cast<const CFFGLPlugin*>(instance.handle()))->ProgramsSettled();
+}
+
+constexpr int kMostSettlingFrames = 600;
+
+// One host frame: clock, process (17) into the host framebuffer, one pixel read back; a copy frame
+// after each. With `settle`, untimed frames first until every program is built, so that the timed
+// frames draw what the settings draw in a show (a specialised form, not the general program).
+bench::PairedTiming timePluginFrames(host::PluginInstance& instance, bench::CopyPass& copy,
+                                     const bench::FrameCounts& counts, bool settle)
+{
+    int first = 0;
+    const auto hostFrame = [&instance, &first](int frame) {
+        if (!instance.setTime((first + frame) * bench::kHostFrameStep) || !instance.process())
             return false;
         bench::consumeFramebuffer(instance.hostFramebuffer());
         return true;
     };
+    for (; settle && !programsSettled(instance); ++first)
+        if (first == kMostSettlingFrames || !hostFrame(0))
+            return {};
     return bench::timePaired(counts, hostFrame, [&copy] { copy.drawFrame(); });
 }
 
 void runScenario(host::PluginLibrary& plugin, const Scenario& scenario, const host::Image& input,
-                 bench::CopyPass& copy, const bench::FrameCounts& counts)
+                 bench::CopyPass& copy, const bench::FrameCounts& counts, bool settle)
 {
     const std::string sizeText = bench::sizeLabel({input.width, input.height});
     std::string error;
@@ -129,11 +145,11 @@ void runScenario(host::PluginLibrary& plugin, const Scenario& scenario, const ho
         return;
     }
     if (applySettings(*instance, scenario, &error) && instance->uploadInput(input)) {
-        const bench::PairedTiming timing = timePluginFrames(*instance, copy, counts);
+        const bench::PairedTiming timing = timePluginFrames(*instance, copy, counts, settle);
         if (timing.ok)
             bench::printTableRow(sizeText, scenario.label, timing);
         else
-            bench::printFailedRow(sizeText, scenario.label, "the plugin failed a frame");
+            bench::printFailedRow(sizeText, scenario.label, "the plugin failed a frame or never built its programs");
     } else {
         bench::printFailedRow(sizeText, scenario.label, error.empty() ? "cannot upload the input" : error);
     }
@@ -156,7 +172,7 @@ void printReadCounts(const Size& size, const host::Image& input)
     }
 }
 
-void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCounts& counts)
+void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCounts& counts, bool settle)
 {
     const host::Image input = bench::inputFrame(size);
     bench::CopyPass copy;
@@ -164,7 +180,7 @@ void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCo
     if (copy.create(input, &error)) {
         for (const Scenario& scenario : scenariosFor(plugin))
             if (appliesTo(scenario, size))
-                runScenario(plugin, scenario, input, copy, counts);
+                runScenario(plugin, scenario, input, copy, counts, settle);
         if (size == kDebrisSize && &scenariosFor(plugin) == &kZedoDovoScenarios)
             bench::runDebrisRows(size, copy, counts);
     } else {
@@ -210,7 +226,7 @@ bool runLibrary(const std::string& path, const bench::Options& options)
 
     bench::printTableHeader("plugin");
     for (const Size& size : options.sizes)
-        runSize(*plugin, size, bench::frameCountsFor(options, size));
+        runSize(*plugin, size, bench::frameCountsFor(options, size), options.pluginPath.empty());
     bench::printCountsFooter(options);
     if (&scenariosFor(*plugin) == &kZedoDovoScenarios) {
         std::printf("\nmain pass, counted on the path a GPU takes (a read in a skipped branch counts nothing):\n");

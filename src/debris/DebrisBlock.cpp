@@ -84,6 +84,8 @@ float DebrisBlock::aspect() const { return effectAspect(width_, height_); }
 
 bool DebrisBlock::enable(const DebrisInputs& in, int width, int height)
 {
+    if (queued_)  // this frame's field textures for the draw-ins (without a material they wait)
+        drawInInputs_ = in;
     if (!in.material || in.amount <= 0.001f)
         return false;
     return queue_ ? prepareQueued(in, width, height) : prepare(width, height);
@@ -146,9 +148,9 @@ bool DebrisBlock::prepareQueued(const DebrisInputs& in, int width, int height)
         return false;
     if (!queued_)
         queuePrograms(*in.material);
+    drawInInputs_ = in;
     if (!prepareTargets(width, height) || !tiles_.ensure(in.viewport[2], in.viewport[3]))
         return false;
-    drawInInputs_ = in;
     return queuedProgramsReady(*in.material);
 }
 
@@ -171,6 +173,10 @@ void DebrisBlock::queuePrograms(const MaterialPreset& first)
 // the general render program, that failed turns debris off as on the first debris frame.
 bool DebrisBlock::queuedProgramsReady(const MaterialPreset& material)
 {
+    // What debris waits for goes ahead of everything else: the material's render program, then the
+    // passes' programs in order.
+    for (const ffglex::Shader* program : {&presentTiles_, &present_, &tiler_, &look_, &atlas_, &simulation_})
+        queue_->prefer(*program);
     renderPrograms_.prefer(material);
     bool ready = true;
     for (const ffglex::Shader* program : {&simulation_, &atlas_, &look_, &tiler_, &present_, &presentTiles_}) {

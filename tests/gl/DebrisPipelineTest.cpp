@@ -204,11 +204,7 @@ TEST_F(DebrisPipeline, ADebrisProgramThatDoesNotCompileLeavesTheEffectRenderingW
 TEST_F(DebrisPipeline, TheGeneralProgramIsDrawnInByTheFirstDebrisFrameOfAMaterialWhoseOwnFailed)
 {
     DebrisEffect effect;
-    const std::string render = effect.block().texts.render;
-    const size_t afterVersion = render.find('\n') + 1;
-    effect.block().texts.render = render.substr(0, afterVersion) +
-                                  "#if defined(FX_DEBRIS_SHAPE) && FX_DEBRIS_SHAPE == 4\nnot a shader\n#endif\n" +
-                                  render.substr(afterVersion);
+    effect.block().texts.render = debristest::failingRenderWhen(effect.block().texts.render, debristest::kGasFireShape);
     effect.set("Material", kGasFire);
     effect.set("Debris", 1.0f);
     begin(effect);

@@ -521,11 +521,7 @@ TEST_F(DebrisRender, TheGeneralProgramDrawsAMaterialUntilItsOwnProgramIsReady)
 // with the others, so that the first frame of that material waits for no program.
 TEST_F(DebrisRender, TheFirstFrameDrawsInTheGeneralProgramWhileAMaterialsOwnFailed)
 {
-    const std::string render = block_.texts.render;
-    const size_t afterVersion = render.find('\n') + 1;
-    block_.texts.render = render.substr(0, afterVersion) +
-                          "#if defined(FX_DEBRIS_SHAPE) && FX_DEBRIS_SHAPE == 4\nnot a shader\n#endif\n" +
-                          render.substr(afterVersion);
+    block_.texts.render = debristest::failingRenderWhen(block_.texts.render, debristest::kGasFireShape);
     testing::internal::CaptureStdout();
     start(kDigital);
     testing::internal::GetCapturedStdout();
@@ -546,13 +542,10 @@ TEST_F(DebrisRender, TheFirstFrameDrawsInTheGeneralProgramWhileAMaterialsOwnFail
 TEST_F(DebrisRender, OnlyTheGeneralRenderProgramFailingTurnsDebrisOff)
 {
     const std::string render = block_.texts.render;
-    const size_t afterVersion = render.find('\n') + 1;
-    const auto failingWhen = [&](const char* condition) {
-        return render.substr(0, afterVersion) + "#if " + condition + "\nnot a shader\n#endif\n" + render.substr(afterVersion);
-    };
+    const auto failingWhen = [&](const char* condition) { return debristest::failingRenderWhen(render, condition); };
     const debristest::HostLogCapture log;
     testing::internal::CaptureStdout();
-    block_.texts.render = failingWhen("defined(FX_DEBRIS_SHAPE) && FX_DEBRIS_SHAPE == 4");
+    block_.texts.render = failingWhen(debristest::kGasFireShape);
     start(kGasFire);
     EXPECT_FALSE(block_.compileFailed());
     EXPECT_EQ(&block_.renderPrograms().programFor(debris::preset(kGasFire)), &block_.renderPrograms().general());

@@ -12,6 +12,16 @@
 
 namespace debristest {
 
+// The render text with a line that does not compile wherever the preprocessor condition holds
+// (e.g. for one variant's shape).
+inline std::string failingRenderWhen(const std::string& render, const char* condition)
+{
+    const size_t afterVersion = render.find('\n') + 1;
+    return render.substr(0, afterVersion) + "#if " + condition + "\nnot a shader\n#endif\n" + render.substr(afterVersion);
+}
+// Gas Fire's shape.
+constexpr const char* kGasFireShape = "defined(FX_DEBRIS_SHAPE) && FX_DEBRIS_SHAPE == 4";
+
 using Piece = debris::PieceState;
 using Pieces = debris::PieceStates;
 using debris::livePieces;

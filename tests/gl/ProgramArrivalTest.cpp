@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GpuTestSupport.h"
+#include "debris/RenderPrograms.h"
 #include "PipelineTestSupport.h"
 #include "effects/DUZA_ZedoDovo.h"
 #include "gpu/BuildQueue.h"
@@ -188,6 +189,22 @@ TEST_F(ProgramArrival, InitialiseBuildsOnlyTheFirstFramesProgramsAndTheRestFollo
         frame();
     EXPECT_TRUE(effect_->ProgramsSettled());
     EXPECT_EQ(effect_->Builds().finished().size(), forms);
+
+    // Debris: its programs are queued on the first frame that wants it, the current material's
+    // render program first; the effect draws alone until every one it draws with is built.
+    set("Material", 7.0f);  // Gas Fire
+    set("Debris", 1.0f);
+    frame();
+    EXPECT_FALSE(effect_->ProgramsSettled());
+    frame();  // compiled
+    frame();  // drawn in
+    ASSERT_GT(effect_->Builds().finished().size(), forms);
+    const debris::RenderPrograms& render = effect_->Debris().renderPrograms();
+    EXPECT_EQ(effect_->Builds().finished()[forms], render.variantProgram(debris::renderVariant(debris::preset(5))));
+    EXPECT_EQ(effect_->Debris().clock().frames(), 0u);
+    while (effect_->Debris().clock().frames() == 0 && frames_ < 120)
+        frame();
+    EXPECT_GT(effect_->Debris().clock().frames(), 0u) << "debris never ran";
 }
 
 }  // namespace

@@ -91,8 +91,10 @@ TEST_F(DebrisHost, FramesWithDebrisShowTheEffectAndAreValidPremultiplied)
     host::PluginInstance* plain = make(kNone);
     host::PluginInstance* withDebris = make(kDigital);
     ASSERT_TRUE(plain && withDebris);
+    // Debris starts once its programs are built, one step a frame (the specialised form of the
+    // settings first): some twenty frames on.
     int framesWithPieces = 0;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 45; ++i) {
         const host::Image expected = play(*plain, i);
         const host::Image out = play(*withDebris, i);
         ASSERT_FALSE(out.empty());
@@ -130,10 +132,12 @@ TEST_F(DebrisHost, SteadyFramesMakeNoGLObjectsAndDeinstantiateFreesThemAll)
     const int before = liveGLNames();
     host::PluginInstance* instance = make(kDigital, {{"Render_Scale", 3.0f}});
     ASSERT_TRUE(instance);
-    for (int i = 0; i < 3; ++i)
+    // Until every program the instance asked for is built (two steps each, one a frame).
+    constexpr int kArrival = 2 * (16 + 16) + 2;
+    for (int i = 0; i < kArrival; ++i)
         ASSERT_FALSE(play(*instance, i).empty());
     const int settled = liveGLNames();
-    for (int i = 3; i < 10; ++i)
+    for (int i = kArrival; i < kArrival + 7; ++i)
         ASSERT_FALSE(play(*instance, i).empty());
     EXPECT_EQ(liveGLNames(), settled) << "a steady frame makes and deletes nothing";
     instance->release();
