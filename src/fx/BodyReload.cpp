@@ -1,25 +1,6 @@
 #include "fx/BodyReload.h"
 
-#include <cstdio>
-
 namespace fx {
-namespace {
-
-bool readWholeFile(const std::string& path, std::string& text)
-{
-    FILE* file = platform::openFile(path, "rb");
-    if (!file)
-        return false;
-    text.clear();
-    char buffer[4096];
-    while (const size_t n = std::fread(buffer, 1, sizeof buffer, file))
-        text.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
-}  // namespace
 
 void BodyReload::watch(const std::string& fileName)
 {
@@ -33,6 +14,14 @@ void BodyReload::watch(const std::string& fileName)
     if (folder.back() != '/' && folder.back() != '\\')
         folder += '/';
     path_ = folder + fileName;
+}
+
+std::optional<std::string> BodyReload::fileText() const
+{
+    std::string text;
+    if (!on() || !platform::readRegularFile(path_, text))
+        return std::nullopt;
+    return text;
 }
 
 void BodyReload::restart(const std::string& builtText)
@@ -52,7 +41,7 @@ std::optional<std::string> BodyReload::changedText(double now)
     if (stamp == stamp_)
         return std::nullopt;
     std::string text;
-    if (!stamp.exists() || !readWholeFile(path_, text)) {
+    if (!stamp.exists() || !platform::readRegularFile(path_, text)) {
         stamp_ = stamp;  // looked at again when it appears or changes
         return std::nullopt;
     }

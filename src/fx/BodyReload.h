@@ -23,6 +23,8 @@ public:
     const std::string& path() const { return path_; }
     const std::string& fileName() const { return fileName_; }
 
+    // The file's text now, when it is there and reads (the body an instance starts from).
+    std::optional<std::string> fileText() const;
     // Forgets what it saw: the next look reads the file (if it exists) and hands out its text
     // unless that equals `builtText`, the body the programs were built from.
     void restart(const std::string& builtText);

@@ -2,6 +2,7 @@
 // FXBase, the effect framework: after an effect has added its own parameters, SetupFX appends the
 // framework's parameters, sets the framework flags and composes the effect body into the main
 // fragment program. Rendering runs the frame pipeline around that program.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     FXBase();
     ~FXBase() override;
 
+    // With FX_SHADER_DIR set, the body file's text draws from the start (where it builds).
+    FFResult InitGL(const FFGLViewportStruct* viewport) override;
     FFResult Init() override;
     FFResult Render(ProcessOpenGLStruct* frame) override;
     void Clean() override;
@@ -102,12 +105,35 @@ private:
     void findFrameworkParameters();
     void composeVariantTexts();
     // ---- body reload (FXBaseReload.cpp)
-    struct BodyPrograms;
+    // The programs of one body: the main program, then the state and pre-pass programs where the
+    // effect runs them.
+    struct BodyPrograms {
+        struct Part {
+            const char* what;
+            std::string text;  // complete, SDK header included
+            ffglex::Shader program;
+        };
+        std::string body;
+        std::string mainText;  // composed, before the SDK's header
+        std::vector<Part> parts;
+        ffglex::Shader* find(const char* what);
+        void release();
+    };
+    BodyPrograms composeBodyPrograms(const std::string& body) const;
+    void composeTextsFrom(const std::string& body);
+    bool buildBodyPrograms(BodyPrograms& programs, std::string& failure);
+    std::string bodyFailure(const BodyPrograms::Part& part) const;
     void restartBodyReload();
-    // Rebuilds the body's programs from its file when that changed; true when they were replaced.
-    bool reloadBody();
-    bool buildBodyPrograms(const std::string& body, BodyPrograms& programs, std::string& failure);
+    // A changed body file starts building its programs through the build queue, ahead of every
+    // other job (a newer text replaces one still building).
+    void lookAtBodyFile();
+    void preferPendingBody();
+    void dropPendingBody();
+    // Once the queue is done with a changed body's programs: true when they took over.
+    bool adoptBuiltBody();
 
+    std::optional<BodyPrograms> pendingBody_;  // a changed body while its programs build
+    std::string builtBody_;  // the body the programs that draw were built from
     bool motionControls_ = false;
     bool genericInertia_ = true;
     bool make3D_ = false;

@@ -125,7 +125,6 @@ FFResult FXBase::Init()
     queueSpecialisedPrograms();
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     restartBodyReload();
-    reloadBody();
     return FF_SUCCESS;
 }
 
@@ -217,6 +216,7 @@ void FXBase::advanceBuilds(const FrameContext& frame)
     for (const SpecialisedProgram& s : specialised_)
         if (s.finishes == wanted)
             buildQueue_.prefer(s.program);
+    preferPendingBody();
     buildQueue_.step();
 }
 
@@ -233,6 +233,7 @@ FXBase::SpecialisedProgram* FXBase::specialisedFor(const FrameContext& frame)
 
 void FXBase::Clean()
 {
+    dropPendingBody();
     releaseSpecialisedPrograms();
     buildQueue_.clear();
     drawInPixel_.release();
@@ -312,10 +313,7 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     // another context's), fails the frame before anything is bound.
     if (!plausibleInput(hostInput))
         return FF_FAIL;
-    if (reloadBody()) {  // the new main program needs the uniforms the SDK set on the old one
-        glUseProgram(shader.program());
-        SendUniforms(shader);
-    }
+    lookAtBodyFile();
 
     const fields::StageConfig config = stageConfig();
     if (!fields_.ensureTargets(fields::fieldSizeFor(currentViewport.width, currentViewport.height), config))
@@ -337,6 +335,10 @@ FFResult FXBase::Render(ProcessOpenGLStruct* frameData)
     frame.scaled = fx::scaledSize(vw, vh, frame.renderScale);
     frame.inertiaPre = fx::inertiaPreFilter(genericInertia_, frame.scaled);
     advanceBuilds(frame);
+    if (adoptBuiltBody()) {  // the new main program needs the uniforms the SDK set on the old one
+        glUseProgram(shader.program());
+        SendUniforms(shader);
+    }
 
     fields_.run(frameInputs(input, frame), config, frame.inertiaPre, quad);
     frame.restoreViewport();

@@ -1,6 +1,5 @@
 #include "onefile/EffectFileLibrary.h"
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -14,24 +13,11 @@ namespace {
 std::mutex g_mutex;
 bool g_read = false;
 
-bool readThroughPlatform(const std::string& path, std::string& text)
-{
-    FILE* file = platform::openFile(path, "rb");
-    if (!file)
-        return false;
-    char buffer[4096];
-    while (const size_t n = std::fread(buffer, 1, sizeof buffer, file))
-        text.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 void readEffectFile()
 {
     const std::string path = platform::envValue(kEffectFileVariable);
     std::string text;
-    if (path.empty() || !readThroughPlatform(path, text)) {
+    if (path.empty() || !platform::readRegularFile(path, text)) {
         ffgl::logToHost(("cannot read the effect file " + (path.empty() ? std::string(kEffectFileVariable) + " names" : path)).c_str());
         return;
     }

@@ -57,6 +57,12 @@ FileStamp fileStamp(const std::string& utf8Path);
 // Windows) and never to a named pipe, device or anything else, which are refused without
 // waiting. False unless every byte reached the file.
 bool appendToRegularFile(const std::string& utf8Path, const std::string& text);
+// Reads a whole regular file (a link to one is followed) into text, where nothing may wait: the
+// file is opened without blocking, so a named pipe without a writer, a device or a folder is
+// refused at once, as is a file of more than maxBytes. False, with text untouched, unless every
+// byte was read.
+constexpr uint64_t kReadLimitBytes = 1u << 20;
+bool readRegularFile(const std::string& utf8Path, std::string& text, uint64_t maxBytes = kReadLimitBytes);
 // Bytes in the regular file at the path itself (a link is not followed); 0 for anything else.
 uint64_t regularFileSize(const std::string& utf8Path);
 // Renames a file, replacing whatever the new name named.

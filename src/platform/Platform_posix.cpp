@@ -196,6 +196,35 @@ bool appendToRegularFile(const std::string& utf8Path, const std::string& text)
     return ::close(fd) == 0 && written;
 }
 
+// O_NONBLOCK: opening a named pipe would otherwise wait for a writer. What opened is read only when
+// fstat calls it a regular file; a file that grows past the limit while it is read is refused too.
+bool readRegularFile(const std::string& utf8Path, std::string& text, uint64_t maxBytes)
+{
+    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+              static_cast<uint64_t>(st.st_size) <= maxBytes;
+    std::string bytes;
+    char buffer[16384];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+        ok = bytes.size() <= maxBytes;
+    }
+    ::close(fd);
+    if (ok)
+        text = std::move(bytes);
+    return ok;
+}
+
 uint64_t regularFileSize(const std::string& utf8Path)
 {
     struct stat st {};

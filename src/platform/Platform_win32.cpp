@@ -198,6 +198,39 @@ bool appendToRegularFile(const std::string& utf8Path, const std::string& text)
     return CloseHandle(file) && written;
 }
 
+// A path in the device namespace (\\.\) is never a file on a disk. Opening a pipe's client end
+// does not wait (a busy pipe fails at once); what opened is read only when it is a file on a disk
+// and not a folder. A link is followed: reading through one redirects nothing.
+bool readRegularFile(const std::string& utf8Path, std::string& text, uint64_t maxBytes)
+{
+    const std::wstring path = utf8ToWide(utf8Path);
+    if (path.rfind(L"\\\\.\\", 0) == 0 || path.rfind(L"//./", 0) == 0)
+        return false;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    LARGE_INTEGER size{};
+    bool ok = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+              (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0 &&
+              GetFileSizeEx(file, &size) && size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= maxBytes;
+    std::string bytes;
+    char buffer[16384];
+    while (ok) {
+        DWORD n = 0;
+        ok = ReadFile(file, buffer, sizeof buffer, &n, nullptr) != 0;
+        if (!ok || n == 0)
+            break;
+        bytes.append(buffer, n);
+        ok = bytes.size() <= maxBytes;
+    }
+    CloseHandle(file);
+    if (ok)
+        text = std::move(bytes);
+    return ok;
+}
+
 uint64_t regularFileSize(const std::string& utf8Path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data{};

@@ -1,5 +1,6 @@
 // Reloading an effect body from FX_SHADER_DIR while the plugin runs, through plugMain only: a
-// changed body file changes the frames on the next frame after the plugin looks again; a body that
+// changed body file changes the frames a few frames after the plugin looks again, while the frames
+// between keep drawing the last good picture without waiting for the new programs; a body that
 // does not compile leaves the last good programs drawing and says why, with the line of the body
 // file, through the host's log; without the variable the folder is never read.
 #include <chrono>
@@ -111,6 +112,23 @@ bool allPixels(const host::Image& image, uint8_t r, uint8_t g, uint8_t b)
     return true;
 }
 
+// The first frame after a look at a changed file still shows the last picture (it did not wait for
+// the new programs); the new picture comes within a few frames: each of the body's programs is
+// built in one frame, and the main program drawn in at the next.
+constexpr int kFramesToANewPicture = 8;
+
+template <class Test>
+void expectTheNewPictureWithoutAWait(Test& test, host::PluginInstance& instance, const uint8_t (&before)[3],
+                                     const uint8_t (&after)[3])
+{
+    EXPECT_TRUE(allPixels(test.frame(instance), before[0], before[1], before[2]))
+        << "the frame after the look waited for the new programs";
+    int frames = 1;
+    while (frames < kFramesToANewPicture && !allPixels(test.frame(instance), after[0], after[1], after[2]))
+        ++frames;
+    EXPECT_LT(frames, kFramesToANewPicture) << "the new picture never came";
+}
+
 // Both plugins: the file name is the one the body was embedded from.
 template <class Test>
 void reloadsTheBodyWhenItsFileChanges(Test& test, const std::string& fileName, bool temporal)
@@ -124,11 +142,12 @@ void reloadsTheBodyWhenItsFileChanges(Test& test, const std::string& fileName, b
 
     test.writeBody(fileName, flatBody("vec4(0.0, 0.0, 0.5, 1.0)", temporal));
     waitForTheNextLook();
-    EXPECT_TRUE(allPixels(test.frame(*instance), 0, 0, 128)) << "the changed body on the next frame";
+    expectTheNewPictureWithoutAWait(test, *instance, {0, 128, 0}, {0, 0, 128});
 
     test.writeBody(fileName, kBrokenBody);
     waitForTheNextLook();
-    EXPECT_TRUE(allPixels(test.frame(*instance), 0, 0, 128)) << "the last good programs keep drawing";
+    for (int i = 0; i < kFramesToANewPicture; ++i)
+        EXPECT_TRUE(allPixels(test.frame(*instance), 0, 0, 128)) << "the last good programs keep drawing";
     const std::string message = log.take();
     EXPECT_NE(message.find(test.folder_ + "/" + fileName + " does not compile"), std::string::npos) << message;
     EXPECT_NE(message.find(fileName + ":3"), std::string::npos) << "the body file's line\n" << message;
@@ -138,7 +157,7 @@ void reloadsTheBodyWhenItsFileChanges(Test& test, const std::string& fileName, b
 
     test.writeBody(fileName, flatBody("vec4(0.5, 0.0, 0.0, 1.0)", temporal));
     waitForTheNextLook();
-    EXPECT_TRUE(allPixels(test.frame(*instance), 128, 0, 0)) << "a mended body takes over again";
+    expectTheNewPictureWithoutAWait(test, *instance, {0, 0, 128}, {128, 0, 0});
 }
 
 using ZedoDovoReload = ReloadTest<kZedoDovoPath>;
@@ -182,7 +201,8 @@ TEST_F(ZedoDovoReload, ABodyThatDoesNotBuildIsToldInTheAuthorsTerms)
         log.take();
         writeBody("zedodovo_body.glsl", c.body);
         waitForTheNextLook();
-        EXPECT_TRUE(allPixels(frame(*instance), 0, 128, 0)) << "the last good programs keep drawing";
+        for (int i = 0; i < kFramesToANewPicture; ++i)
+            EXPECT_TRUE(allPixels(frame(*instance), 0, 128, 0)) << "the last good programs keep drawing";
         const std::string message = log.take();
         EXPECT_NE(message.find("zedodovo_body.glsl does not compile"), std::string::npos) << message;
         for (const char* text : c.said)

@@ -59,6 +59,23 @@ TEST_F(BodyReloadTest, HandsOutAChangedFileAtMostEveryLookInterval)
     EXPECT_EQ(reload.changedText(102.0).value_or(""), "broken(") << "after a restart the file is read at once";
 }
 
+// A clock that steps back (a host that restarts its clock, a suspended machine) must not hold the
+// next look back until it has caught up with the last one.
+TEST_F(BodyReloadTest, AClockThatStepsBackLooksAtOnce)
+{
+    setenv("FX_SHADER_DIR", folder_.c_str(), 1);
+    fx::BodyReload reload;
+    reload.watch("body.glsl");
+    reload.restart("embedded");
+    write("first");
+    EXPECT_EQ(reload.changedText(1000.0).value_or(""), "first");
+    write("second");
+    EXPECT_EQ(reload.changedText(10.0).value_or(""), "second") << "the clock stepped back";
+    write("third");
+    EXPECT_FALSE(reload.changedText(10.1)) << "from the new time on, the look interval holds";
+    EXPECT_EQ(reload.changedText(10.3).value_or(""), "third");
+}
+
 TEST_F(BodyReloadTest, OffWithoutTheVariableOrAFileName)
 {
     write("changed");

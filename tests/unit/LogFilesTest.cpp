@@ -1,6 +1,7 @@
 // The log file calls of the POSIX platform layer: lines go to regular files only. A symbolic link
 // named like the log is not followed, a named pipe is refused at once (with or without a reader,
-// and nothing is written into it), and so is a folder.
+// and nothing is written into it), and so is a folder. Files are read only when regular (a link to
+// one is followed) and not too large, and a named pipe in their place is never waited for.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string>
@@ -37,19 +39,28 @@ protected:
         ASSERT_TRUE(temp_.made());
     }
 
-    // The append, on another thread, must come back within a second; a writer stuck on a pipe is
-    // released by opening the pipe for reading, so the test ends either way.
+    // The call, on another thread, must come back within a second; one stuck on a pipe is released
+    // by opening the pipe's other end (for reading after an append, for writing after a read), so
+    // the test ends either way.
+    bool within(const fs::path& path, int otherEnd, const std::function<bool()>& call, bool* cameBack)
+    {
+        auto result = std::async(std::launch::async, call);
+        *cameBack = result.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+        if (!*cameBack) {
+            const int end = open(path.c_str(), otherEnd | O_NONBLOCK);
+            const bool value = result.get();
+            close(end);
+            return value;
+        }
+        return result.get();
+    }
     bool appendWithin(const fs::path& path, const std::string& text, bool* cameBack)
     {
-        auto append = std::async(std::launch::async, [&] { return platform::appendToRegularFile(path.string(), text); });
-        *cameBack = append.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
-        if (!*cameBack) {
-            const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-            const bool result = append.get();
-            close(reader);
-            return result;
-        }
-        return append.get();
+        return within(path, O_RDONLY, [&] { return platform::appendToRegularFile(path.string(), text); }, cameBack);
+    }
+    bool readWithin(const fs::path& path, std::string& text, bool* cameBack)
+    {
+        return within(path, O_WRONLY, [&] { return platform::readRegularFile(path.string(), text); }, cameBack);
     }
 
     const zdtest::TempFolder temp_{"zd-logfiles"};
@@ -109,6 +120,38 @@ TEST_F(LogFiles, AFolderIsRefused)
     fs::create_directory(log);
     EXPECT_FALSE(platform::appendToRegularFile(log.string(), "line\n"));
     EXPECT_EQ(platform::regularFileSize(log.string()), 0u);
+}
+
+TEST_F(LogFiles, OnlyARegularFileIsReadAndNothingElseIsWaitedFor)
+{
+    const std::string body = "void main() { fragColor = vec4(1.0); }\n";
+    std::ofstream(root_ / "body.glsl", std::ios::binary) << body;
+    fs::create_symlink(root_ / "body.glsl", root_ / "linked.glsl");
+    ASSERT_EQ(mkfifo((root_ / "pipe.glsl").c_str(), 0644), 0);
+    fs::create_directory(root_ / "folder.glsl");
+    std::ofstream(root_ / "large.glsl", std::ios::binary) << std::string(platform::kReadLimitBytes + 1, ' ');
+    std::ofstream(root_ / "at-limit.glsl", std::ios::binary) << std::string(platform::kReadLimitBytes, ' ');
+    const struct {
+        const char* name;
+        bool read;
+        size_t size;
+    } cases[] = {
+        {"body.glsl", true, body.size()},
+        {"linked.glsl", true, body.size()},
+        {"at-limit.glsl", true, platform::kReadLimitBytes},
+        {"pipe.glsl", false, 0},
+        {"folder.glsl", false, 0},
+        {"large.glsl", false, 0},
+        {"missing.glsl", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = "untouched";
+        bool cameBack = false;
+        EXPECT_EQ(readWithin(root_ / c.name, text, &cameBack), c.read);
+        EXPECT_TRUE(cameBack) << "the read waited";
+        EXPECT_EQ(text.size(), c.read ? c.size : std::string("untouched").size());
+    }
 }
 
 }  // namespace

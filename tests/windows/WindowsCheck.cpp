@@ -93,6 +93,12 @@ void checkFiles()
     check(back == line + line, "append mode kept both lines, binary mode kept the line ends");
     check(!platform::pathExists(dir + "\\missing") && !platform::openFile(dir + "\\missing", "rb"),
           "a missing file neither exists nor opens");
+    std::string text;
+    check(platform::readRegularFile(file, text) && text == line + line, "a regular file is read whole");
+    check(!platform::readRegularFile(file, text, line.size()) && text == line + line, "a file over the limit is refused");
+    text.clear();
+    for (const std::string& other : {dir, dir + "\\missing", std::string("NUL"), std::string("\\\\.\\pipe\\zd-none")})
+        check(!platform::readRegularFile(other, text) && text.empty(), "only a regular file is read, not " + other);
 
     _wremove(platform::utf8ToWide(file).c_str());
     _wrmdir(platform::utf8ToWide(dir).c_str());
