@@ -14,7 +14,6 @@
 #include "BenchSetup.h"
 #include "BenchTiming.h"
 #include "CopyPass.h"
-#include "fx/FXBase.h"
 #include "DebrisRows.h"
 #include "os/Environment.h"
 #include "plugin/FFGLCall.h"
@@ -105,21 +104,13 @@ bool applySettings(host::PluginInstance& instance, const Scenario& scenario, std
     return true;
 }
 
-// The libraries built alongside are FXBase effects compiled from the headers this benchmark is
-// compiled from, so the instance behind their handle can be asked whether every program it asked for
-// is built. A library named on the command line may be anything: its rows only warm up.
-bool programsSettled(const host::PluginInstance& instance)
-{
-    return static_cast<const FXBase*>(static_cast<const CFFGLPlugin*>(instance.handle()))->ProgramsSettled();
-}
-
 constexpr int kMostSettlingFrames = 600;
 
 // One host frame: clock, process (17) into the host framebuffer, one pixel read back; a copy frame
-// after each. With `settle`, untimed frames first until every program is built, so that the timed
-// frames draw what the settings draw in a show (a specialised form, not the general program).
+// after each. Untimed frames first until every program is built, so that the timed frames draw
+// what the settings draw in a show (a specialised form, not the general program).
 bench::PairedTiming timePluginFrames(host::PluginInstance& instance, bench::CopyPass& copy,
-                                     const bench::FrameCounts& counts, bool settle)
+                                     const bench::FrameCounts& counts)
 {
     int first = 0;
     const auto hostFrame = [&instance, &first](int frame) {
@@ -128,14 +119,14 @@ bench::PairedTiming timePluginFrames(host::PluginInstance& instance, bench::Copy
         bench::consumeFramebuffer(instance.hostFramebuffer());
         return true;
     };
-    for (; settle && !programsSettled(instance); ++first)
+    for (; !instance.programsSettled(); ++first)
         if (first == kMostSettlingFrames || !hostFrame(0))
             return {};
     return bench::timePaired(counts, hostFrame, [&copy] { copy.drawFrame(); });
 }
 
 void runScenario(host::PluginLibrary& plugin, const Scenario& scenario, const host::Image& input,
-                 bench::CopyPass& copy, const bench::FrameCounts& counts, bool settle)
+                 bench::CopyPass& copy, const bench::FrameCounts& counts)
 {
     const std::string sizeText = bench::sizeLabel({input.width, input.height});
     std::string error;
@@ -145,7 +136,7 @@ void runScenario(host::PluginLibrary& plugin, const Scenario& scenario, const ho
         return;
     }
     if (applySettings(*instance, scenario, &error) && instance->uploadInput(input)) {
-        const bench::PairedTiming timing = timePluginFrames(*instance, copy, counts, settle);
+        const bench::PairedTiming timing = timePluginFrames(*instance, copy, counts);
         if (timing.ok)
             bench::printTableRow(sizeText, scenario.label, timing);
         else
@@ -172,7 +163,7 @@ void printReadCounts(const Size& size, const host::Image& input)
     }
 }
 
-void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCounts& counts, bool settle)
+void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCounts& counts)
 {
     const host::Image input = bench::inputFrame(size);
     bench::CopyPass copy;
@@ -180,7 +171,7 @@ void runSize(host::PluginLibrary& plugin, const Size& size, const bench::FrameCo
     if (copy.create(input, &error)) {
         for (const Scenario& scenario : scenariosFor(plugin))
             if (appliesTo(scenario, size))
-                runScenario(plugin, scenario, input, copy, counts, settle);
+                runScenario(plugin, scenario, input, copy, counts);
         if (size == kDebrisSize && &scenariosFor(plugin) == &kZedoDovoScenarios)
             bench::runDebrisRows(size, copy, counts);
     } else {
@@ -226,7 +217,7 @@ bool runLibrary(const std::string& path, const bench::Options& options)
 
     bench::printTableHeader("plugin");
     for (const Size& size : options.sizes)
-        runSize(*plugin, size, bench::frameCountsFor(options, size), options.pluginPath.empty());
+        runSize(*plugin, size, bench::frameCountsFor(options, size));
     bench::printCountsFooter(options);
     if (&scenariosFor(*plugin) == &kZedoDovoScenarios) {
         std::printf("\nmain pass, counted on the path a GPU takes (a read in a skipped branch counts nothing):\n");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ffgl/ProgramsSettled.h"
 #include "plugin/FFGLCall.h"
 #include "plugin/PluginLibrary.h"
 
@@ -173,6 +174,11 @@ std::string PluginInstance::text(FFUInt32 index) const
 bool PluginInstance::setTime(double seconds)
 {
     return plugin_.callWith(ffgl::FF_SET_TIME, &seconds, handle_) == ffgl::FF_SUCCESS;
+}
+
+bool PluginInstance::programsSettled() const
+{
+    return plugin_.callUInt(ffgl::kGetProgramsSettled, 0, handle_) != ffgl::FF_FALSE;
 }
 
 bool PluginInstance::setBeat(float bpm, float barPhase)

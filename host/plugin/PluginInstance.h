@@ -51,6 +51,9 @@ public:
     bool setText(FFUInt32 index, const std::string& text);
     std::string text(FFUInt32 index) const;
     bool setTime(double seconds);
+    // Whether the instance has built every program it asked for (our plugins' private code; any
+    // other plugin has nothing to wait for), so that the frames after it draw as in a show.
+    bool programsSettled() const;
     bool setBeat(float bpm, float barPhase);
     bool resize(int width, int height);
 

@@ -193,7 +193,12 @@ bool DebrisBlock::queuedProgramsReady(const MaterialPreset& material)
 
 bool DebrisBlock::drawIn(ffglex::Shader& program)
 {
-    const DebrisInputs& in = drawInInputs_;
+    // The queue draws in at the start of a frame, with the fields of the last one: a resize since
+    // may have deleted them. What a draw-in reads is never shown, so a name that is gone binds none.
+    DebrisInputs in = drawInInputs_;
+    for (GLuint* field : {&in.maskField, &in.physField, &in.motionField})
+        if (*field && !glIsTexture(*field))
+            *field = 0;
     if (!effectSlot_ || !targets_.exists() || tiles_.vertexArray() == 0 || !in.material)
         return false;
     GLint viewport[4] = {};

@@ -53,6 +53,9 @@ public:
     // Whether the GL context the instance was made in is the current one: frames and GL work happen
     // only there.
     virtual bool ContextIsCurrent() const { return true; }
+    // True once every program the instance asked for is built (or failed); until then some frames
+    // may draw with a general program or spend part of their time on one program's build step.
+    virtual bool ProgramsSettled() const { return true; }
 
     // Host-facing parameter records.
     unsigned GetNumParams() const { return static_cast<unsigned>(paramRecords_.size()); }

@@ -12,6 +12,7 @@
 #include "ffgl/PluginRecord.h"
 #include "ffgl/Mixed.h"
 #include "ffgl/ParamNotes.h"
+#include "ffgl/ProgramsSettled.h"
 #include "gpu/GLLoader.h"
 #include "gpu/GLObjectCounts.h"
 #include "gpu/ProgramCache.h"
@@ -337,6 +338,8 @@ FFMixed instanceCall(FFUInt32 code, FFMixed input, CFFGLPlugin* p)
         return mixedUInt(p->GetInputStatus(input.UIntValue));
     case FF_PROCESS_OPENGL:
         return process(p, structArg<ProcessOpenGLStruct>(input));
+    case kGetProgramsSettled:  // our own code, beyond FFGL (ProgramsSettled.h)
+        return mixedUInt(p->ProgramsSettled() ? FF_TRUE : FF_FALSE);
     case FF_DEINSTANTIATE_GL:
         return deinstantiate(p);  // the caller's reference keeps it until the call returns
     case FF_SET_TIME: {
@@ -403,6 +406,7 @@ bool isInstanceCode(FFUInt32 code)
     case FF_SET_SAMPLERATE:
     case FF_GET_PARAMETER_EVENTS:
     case FF_ENABLE_PLUGIN_CAP:
+    case kGetProgramsSettled:
         return true;
     default:
         return false;

@@ -50,9 +50,7 @@ public:
     // The complete fragment text (SDK header included) of the program the last main pass drew, for
     // tests and benchmarks that look into it.
     const std::string& MainPassText() const { return mainPassText_; }
-    // True once every program the instance asked for is ready to draw without a stall (or failed):
-    // until then some frames may draw with a general program or do one program's build step.
-    bool ProgramsSettled() const { return buildQueue_.empty(); }
+    bool ProgramsSettled() const override { return buildQueue_.empty(); }
     // The programs still to be built after initialise, one step a frame (tests, diagnostics).
     const ffglex::BuildQueue& Builds() const { return buildQueue_; }
 

@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kW = 40, kH = 24;
 constexpr int kFrames = 6;
+constexpr int kMostSettlingFrames = 300;  // frames an instance may take to build its programs
 
 double frameTime(int i) { return 1.0 + i / 30.0; }
 
@@ -393,8 +394,11 @@ TEST_F(SharedContexts, OutputContextsThatDieLeaveNothingOfThePluginInTheirShareG
         const ContextCensus empty = ContextCensus::take();
         InProcessOutput neighbour;
         if (c.freedUnderNone) {
+            // Its programs all built first: what the group holds of it then stays as it is.
             ASSERT_TRUE(neighbour.open(kW, kH));
-            render(neighbour, 0, 1);
+            for (int frame = 0; frame < kMostSettlingFrames && !neighbour.settled(); ++frame)
+                render(neighbour, frame, 1);
+            ASSERT_TRUE(neighbour.settled());
         }
         std::optional<ContextCensus> settled;
         for (int cycle = 0; cycle < 3; ++cycle) {

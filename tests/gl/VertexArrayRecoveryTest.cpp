@@ -21,6 +21,7 @@ using zdtest::InProcessOutput;
 namespace {
 
 constexpr int kW = 40, kH = 24;
+constexpr int kMostSettlingFrames = 300;  // frames an instance may take to build its programs
 
 double frameTime(int i) { return 1.0 + i / 30.0; }
 
@@ -64,6 +65,18 @@ TEST(VertexArrayRecovery, AHostDeletingThePluginsVertexArraysCostsNoFrameAndIsTo
     std::string error;
     auto context = EglContext::create(nullptr, &error);  // one for all: the programs are built once
     ASSERT_TRUE(context) << error;
+    {
+        // The programs built once, so that the reference and the victim build theirs alike and
+        // start debris on the same frame.
+        InProcessOutput warm;
+        ASSERT_TRUE(warm.open(kW, kH));
+        EXPECT_TRUE(zdtest::setShowSettings(warm));
+        for (int i = 0; i < kMostSettlingFrames && !warm.settled(); ++i)
+            ASSERT_EQ(warm.process(frameTime(i)), ffgl::FF_SUCCESS);
+        EXPECT_TRUE(warm.settled());
+        EXPECT_TRUE(warm.free());
+        warm.releaseHostObjects();
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         InProcessOutput reference, victim;
@@ -81,6 +94,11 @@ TEST(VertexArrayRecovery, AHostDeletingThePluginsVertexArraysCostsNoFrameAndIsTo
         const std::vector<GLuint> tileArrays = madeSince(beforeDebris);
         ASSERT_EQ(quadArrays.size(), 1u);
         ASSERT_EQ(tileArrays.size(), 1u);
+        int next = 3;  // both draw debris from here on, with every program built
+        for (; next < kMostSettlingFrames && !(reference.settled() && victim.settled()); ++next) {
+            ASSERT_EQ(reference.process(frameTime(next)), ffgl::FF_SUCCESS);
+            ASSERT_EQ(victim.process(frameTime(next)), ffgl::FF_SUCCESS);
+        }
 
         hostLog().clear();
         std::vector<GLuint> deleted;
@@ -97,7 +115,7 @@ TEST(VertexArrayRecovery, AHostDeletingThePluginsVertexArraysCostsNoFrameAndIsTo
             glBindVertexArray(0);
         }
 
-        for (int i = 3; i < 7; ++i) {
+        for (int i = next; i < next + 4; ++i) {
             ASSERT_EQ(reference.process(frameTime(i)), ffgl::FF_SUCCESS) << "frame " << i;
             ASSERT_EQ(victim.process(frameTime(i)), ffgl::FF_SUCCESS) << "frame " << i;
             EXPECT_EQ(victim.read(), reference.read()) << "frame " << i;

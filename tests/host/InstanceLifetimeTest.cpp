@@ -8,6 +8,7 @@
 
 #include "gl/GLContext.h"
 #include "HostTestSupport.h"
+#include "ffgl/ProgramsSettled.h"
 #include "support/InstanceLifetime.h"
 
 namespace hosttest {
@@ -90,6 +91,7 @@ TEST_F(InstanceLifetime, AFreedHandleIsRefusedByEveryInstanceCode)
         {ffgl::FF_SET_TIME, host::mixedPointer(&time), false},
         {ffgl::FF_RESIZE, host::mixedPointer(&viewport), false},
         {ffgl::FF_PROCESS_OPENGL, host::mixedPointer(nullptr), false},
+        {ffgl::kGetProgramsSettled, host::mixedUInt(0), false},
         {ffgl::FF_DEINSTANTIATE_GL, host::mixedPointer(nullptr), false},
     };
     for (const Case& c : cases) {

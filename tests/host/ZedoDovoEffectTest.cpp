@@ -123,6 +123,23 @@ TEST_F(ZedoDovo, BlockSizeFiveHundredthsGivesTwentyBlockRows)
 }
 
 // Instances share programs; each must still render with its own settings and fields.
+// A fresh instance draws its first frames with the general program while the specialised forms
+// arrive, a frame's step at a time; it says when they have all arrived, and what it draws then is
+// what it drew before (within a step: the forms only leave out what the settings make a no-op).
+TEST_F(ZedoDovo, SaysWhenItsProgramsHaveArrivedAndDrawsTheSameBeforeAndAfter)
+{
+    make(32, 32, {{"Amount", 1.0f}, {"Rate", 0.0f}});
+    const host::Image input = detailed(32, 32);
+    EXPECT_FALSE(instance_->programsSettled()) << "the specialised forms are built after initialise";
+    const host::Image before = frame(input);
+    int frames = 1;
+    for (; !instance_->programsSettled() && frames < 200; ++frames)
+        frame(input);
+    EXPECT_TRUE(instance_->programsSettled()) << "after " << frames << " frames";
+    EXPECT_GT(frames, 1);
+    EXPECT_LE(maxDifference(before, frame(input)), 1);
+}
+
 TEST_F(ZedoDovo, InterleavedInstancesRenderAsEachWouldAlone)
 {
     const host::Image input = detailed(32, 32);

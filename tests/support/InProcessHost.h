@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ffgl/Dispatch.h"
+#include "ffgl/ProgramsSettled.h"
 #include "gpu/GL.h"
 #include "support/ZedoDovoParameters.h"
 
@@ -90,6 +91,12 @@ public:
     }
 
     bool set(const char* name, float value) const { return setParameter(instance, name, value); }
+
+    // Whether the instance has built every program it asked for: the frames after draw as in a show.
+    bool settled() const
+    {
+        return ffgl::dispatch(ffgl::kGetProgramsSettled, pointerArgument(nullptr), instance).UIntValue == ffgl::FF_TRUE;
+    }
 
     // The clip at `time` through the instance into the output's framebuffer; the plugin's result.
     FFUInt32 process(double time)
